@@ -1,0 +1,5 @@
+#include "processor/GateEngine.h"
+
+#include <gtest/gtest.h>
+
+TEST (GateEngine, Placeholder) {}
