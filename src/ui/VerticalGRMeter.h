@@ -13,6 +13,9 @@ namespace KestrunUI::Meters
 class VerticalGRMeter : public juce::Component
 {
 public:
+    // Declared because the non-copyable macro suppresses the implicit default constructor.
+    VerticalGRMeter() = default;
+
     /** Stores the value limited to 0..24 dB; NaN, infinities and negative values give 0. */
     void setValueDb (float newValueDb) noexcept;
 
