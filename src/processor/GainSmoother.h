@@ -1,6 +1,13 @@
 #pragma once
 
+#include "processor/GateGains.h"
 #include "processor/GateTypes.h"
+#include "processor/OnePole.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace kestrungate
 {
@@ -44,6 +51,72 @@ private:
     // either changes; the values are those the per-sample formula would give.
     float fastAttackCoef = 0.0f;
     float slowAttackCoef = 0.0f;
+
+    float lastReleaseTime = std::numeric_limits<float>::quiet_NaN();
+    float lastReleaseCoef = 0.0f;
+
+    static bool sameBits (float a, float b) noexcept
+    {
+        std::uint32_t x, y;
+        std::memcpy (&x, &a, sizeof (x));
+        std::memcpy (&y, &b, sizeof (y));
+        return x == y;
+    }
 };
+
+//==============================================================================
+// Per-sample work stays in the header so the engine's loop can inline it.
+
+inline float GainSmoother::targetGain (float detectorDb, float thresholdDb, bool deepClose, GateState state) const noexcept
+{
+    switch (state)
+    {
+        case GateState::Open:
+        case GateState::Hold:
+            return 1.0f;
+
+        case GateState::Closing:
+            return closingCurve (detectorDb, thresholdDb, deepClose ? gateGains.deepClosingFloor : gateGains.closingFloor);
+
+        case GateState::Closed:
+            break;
+    }
+
+    return deepClose ? gateGains.deepClosed : gateGains.closed;
+}
+
+inline float GainSmoother::closingCurve (float detectorDb, float thresholdDb, float floorGain) noexcept
+{
+    const auto v = std::clamp ((detectorDb - (thresholdDb - 3.0f)) / 6.0f, 0.0f, 1.0f);
+    return (3.0f - 2.0f * v) * v * v * (1.0f - floorGain) + floorGain;
+}
+
+inline float GainSmoother::process (float targetGain, float floorGain) noexcept
+{
+    return targetGain > gain ? processAttack (targetGain) : processRelease (targetGain, floorGain);
+}
+
+inline float GainSmoother::processAttack (float targetGain) noexcept
+{
+    const auto fast = onePoleStep (gain, targetGain, fastAttackCoef);
+    gain = onePoleStep (fast, targetGain, slowAttackCoef);
+    return gain;
+}
+
+inline float GainSmoother::processRelease (float targetGain, float floorGain) noexcept
+{
+    const auto p = std::clamp ((gain - floorGain) / std::max (1.0f - floorGain, 1.0e-12f), 0.0f, 1.0f);
+    const auto t = ((1.0f - p) * 0.65f + 0.35f) * releaseMs;
+
+    // An open gate sits at p = 1 and a closed one at p = 0, so the release time repeats for long
+    // stretches; its coefficient is recomputed only when the time actually changes.
+    if (! sameBits (t, lastReleaseTime))
+    {
+        lastReleaseTime = t;
+        lastReleaseCoef = onePoleCoefficient (t, sampleRate);
+    }
+    gain = onePoleStep (gain, targetGain, lastReleaseCoef);
+    return gain;
+}
 
 } // namespace kestrungate

@@ -65,25 +65,6 @@ int GateEngine::numProcessedChannels (int numChannels) const noexcept
     return std::min (numChannels, static_cast<int> (delays.size()));
 }
 
-void GateEngine::processSample (float x, float& gain, float& detectorDb) noexcept
-{
-    const auto det = detector.process (x);
-    detectorDb = det;
-
-    const auto state = stateMachine.update (det, params.thresholdDb);
-    const auto deepClose = stateMachine.isDeepClosed();
-    const auto target = smoother.targetGain (det, params.thresholdDb, deepClose, state);
-
-    const auto floorGain = deepClose ? gateGains.deepClosed
-                         : state == GateState::Closed ? gateGains.closed
-                                                      : gateGains.closingFloor;
-
-    const auto g = smoother.process (target, floorGain);
-    gain = g;
-
-    if (state == GateState::Closing && std::abs (g - target) < 1.0e-4f)
-        stateMachine.finishClosing();
-}
 
 void GateEngine::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
@@ -98,21 +79,37 @@ void GateEngine::process (float* const* channels, int numChannels, int numSample
     auto gain = 1.0f;
     auto detectorDb = -100.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The detector does not depend on the gain, so it runs ahead over a short chunk; the gain's
+    // own recursion then runs without the detector's arithmetic in its way.
+    constexpr int chunkSize = 64;
+    float levels[chunkSize];
+
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += chunkSize)
     {
-        auto x = sanitise (channels[0][i]);
-        for (int c = 1; c < n; ++c)
+        const auto chunkEnd = std::min (numSamples, chunkStart + chunkSize);
+
+        for (int i = chunkStart; i < chunkEnd; ++i)
         {
-            const auto s = sanitise (channels[c][i]);
-            if (std::abs (s) > std::abs (x))
-                x = s;
+            auto x = sanitise (channels[0][i]);
+            for (int c = 1; c < n; ++c)
+            {
+                const auto s = sanitise (channels[c][i]);
+                if (std::abs (s) > std::abs (x))
+                    x = s;
+            }
+
+            peakMagnitude = std::max (std::abs (x), peakMagnitude);
+            levels[i - chunkStart] = detector.process (x);
         }
 
-        peakMagnitude = std::max (std::abs (x), peakMagnitude);
-        processSample (x, gain, detectorDb);
+        for (int i = chunkStart; i < chunkEnd; ++i)
+        {
+            detectorDb = levels[i - chunkStart];
+            gain = gainForLevel (detectorDb);
 
-        for (int c = 0; c < n; ++c)
-            channels[c][i] = delays[static_cast<std::size_t> (c)].processSample (sanitise (channels[c][i])) * gain;
+            for (int c = 0; c < n; ++c)
+                channels[c][i] = delays[static_cast<std::size_t> (c)].processSample (sanitise (channels[c][i])) * gain;
+        }
     }
 
     setMeters (std::max (toDb (peakMagnitude), blockPeakStartDb), detectorDb, toDb (gain), stateMachine.getState());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/GainSmoother.h"
+#include "processor/GateGains.h"
 #include "processor/GateStateMachine.h"
 #include "processor/GateTypes.h"
 #include "processor/LevelDetector.h"
@@ -38,6 +39,9 @@ public:
 
     void processSample (float x, float& gain, float& detectorDb) noexcept;
 
+    /** Everything after the detector for one sample: state, target and smoothed gain. */
+    float gainForLevel (float detectorDb) noexcept;
+
     int getLatencySamples() const noexcept;
     GateMeters getMeters() const noexcept;
     void setMeters (float inputPeakDb, float detectorDb, float gainDb, GateState state) noexcept;
@@ -68,5 +72,32 @@ private:
     };
     Meters meters;
 };
+
+//==============================================================================
+// The per-sample core stays in the header so the block loop can inline it.
+
+inline void GateEngine::processSample (float x, float& gain, float& detectorDb) noexcept
+{
+    detectorDb = detector.process (x);
+    gain = gainForLevel (detectorDb);
+}
+
+inline float GateEngine::gainForLevel (float det) noexcept
+{
+    const auto state = stateMachine.update (det, params.thresholdDb);
+    const auto deepClose = stateMachine.isDeepClosed();
+    const auto target = smoother.targetGain (det, params.thresholdDb, deepClose, state);
+
+    const auto floorGain = deepClose ? gateGains.deepClosed
+                         : state == GateState::Closed ? gateGains.closed
+                                                      : gateGains.closingFloor;
+
+    const auto g = smoother.process (target, floorGain);
+
+    if (state == GateState::Closing && std::abs (g - target) < 1.0e-4f)
+        stateMachine.finishClosing();
+
+    return g;
+}
 
 } // namespace kestrungate

@@ -35,6 +35,10 @@ public:
 private:
     void updateHoldSamples() noexcept;
 
+    static constexpr float hysteresisDb = 4.0f;
+    static constexpr float deepCloseBelowDb = 18.0f;  // under threshold - hysteresis
+    static constexpr float deepClearAboveDb = 12.0f;  // under threshold - hysteresis
+
     double sampleRate = 44100.0;
     float holdMs = 35.0f;
     GateState state = GateState::Closed;
@@ -44,5 +48,73 @@ private:
     std::int64_t deepSamples = 0;
     bool deepClose = false;
 };
+
+//==============================================================================
+// Per-sample work stays in the header so the engine's loop can inline it.
+
+inline void GateStateMachine::updateDeepClose (float levelDb, float thresholdDb) noexcept
+{
+    const auto lower = thresholdDb - hysteresisDb;
+
+    if (levelDb <= lower - deepCloseBelowDb)
+    {
+        ++deepCounter;
+        if (deepCounter >= deepSamples)
+            deepClose = true;
+    }
+    else
+    {
+        deepCounter = 0;
+        if (levelDb > lower - deepClearAboveDb)
+            deepClose = false;
+    }
+}
+
+inline GateState GateStateMachine::update (float levelDb, float thresholdDb) noexcept
+{
+    updateDeepClose (levelDb, thresholdDb);
+
+    const auto lower = thresholdDb - hysteresisDb;
+
+    switch (state)
+    {
+        case GateState::Open:
+            if (levelDb < lower)
+            {
+                state = GateState::Hold;
+                holdCounter = 0;
+                if (holdSamples == 0)
+                    state = GateState::Closing;
+            }
+            break;
+
+        case GateState::Hold:
+            if (levelDb >= thresholdDb)
+            {
+                state = GateState::Open;
+            }
+            else
+            {
+                ++holdCounter;
+                if (holdCounter >= holdSamples)
+                    state = GateState::Closing;
+            }
+            break;
+
+        case GateState::Closing:
+        case GateState::Closed:
+            if (levelDb >= thresholdDb)
+                state = GateState::Open;
+            break;
+    }
+
+    return state;
+}
+
+inline void GateStateMachine::finishClosing() noexcept
+{
+    if (state == GateState::Closing)
+        state = GateState::Closed;
+}
 
 } // namespace kestrungate

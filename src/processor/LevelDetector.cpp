@@ -34,25 +34,6 @@ void LevelDetector::reset() noexcept
     envFiltered = 0.0f;
 }
 
-float LevelDetector::highPass (float x) noexcept
-{
-    const auto v = x - a1 * z;
-    const auto y = b1 * z + b0 * v;
-    z = v;
-    return y;
-}
 
-float LevelDetector::process (float x) noexcept
-{
-    const auto s = x * x;
-    envRaw = onePoleStep (envRaw, s, s > envRaw ? attackCoef : releaseCoef);
-
-    const auto y = highPass (x);
-    const auto t = y * y;
-    envFiltered = onePoleStep (envFiltered, t, t > envFiltered ? attackCoef : releaseCoef);
-
-    const auto mix = 0.3f * envFiltered + 0.7f * envRaw;
-    return 20.0f * std::log10 (std::max (std::sqrt (std::max (mix, 1.0e-12f)), 1.0e-12f));
-}
 
 } // namespace kestrungate

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "processor/OnePole.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace kestrungate
 {
 
@@ -37,5 +42,29 @@ private:
     float envRaw = 0.0f;
     float envFiltered = 0.0f;
 };
+
+//==============================================================================
+// Per-sample work stays in the header so the engine's loop can inline it.
+
+inline float LevelDetector::highPass (float x) noexcept
+{
+    const auto v = x - a1 * z;
+    const auto y = b1 * z + b0 * v;
+    z = v;
+    return y;
+}
+
+inline float LevelDetector::process (float x) noexcept
+{
+    const auto s = x * x;
+    envRaw = onePoleStep (envRaw, s, s > envRaw ? attackCoef : releaseCoef);
+
+    const auto y = highPass (x);
+    const auto t = y * y;
+    envFiltered = onePoleStep (envFiltered, t, t > envFiltered ? attackCoef : releaseCoef);
+
+    const auto mix = 0.3f * envFiltered + 0.7f * envRaw;
+    return 20.0f * std::log10 (std::max (std::sqrt (std::max (mix, 1.0e-12f)), 1.0e-12f));
+}
 
 } // namespace kestrungate
