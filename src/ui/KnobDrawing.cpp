@@ -114,10 +114,10 @@ int cacheKey (int width, int height) noexcept
 
 bool canMakeImage (int width, int height) noexcept
 {
-    constexpr std::int64_t bytesPerPixel = 4;
+    constexpr int bytesPerPixel = 4;
 
     return width > 0 && height > 0
-        && bytesPerPixel * width * height <= std::numeric_limits<int>::max();
+        && (std::int64_t) width * height <= std::numeric_limits<int>::max() / bytesPerPixel;
 }
 
 void drawStaticLayer (juce::Graphics& g, int width, int height, float rotaryStartAngle, float rotaryEndAngle)

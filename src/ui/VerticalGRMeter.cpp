@@ -23,13 +23,12 @@ namespace
 
 void VerticalGRMeter::setValueDb (float newValueDb) noexcept
 {
-    // Written so that NaN fails the first test and lands on 0.
-    if (! (newValueDb > 0.0f))
+    // An infinity says nothing about how much the gain is reduced, so it shows nothing, like NaN.
+    // Negative zero lands on 0 too, so the text never reads "-0.0 dB".
+    if (! std::isfinite (newValueDb) || newValueDb <= 0.0f)
         valueDb = 0.0f;
-    else if (newValueDb > maximumDb)
-        valueDb = maximumDb;
     else
-        valueDb = newValueDb;
+        valueDb = std::min (newValueDb, maximumDb);
 }
 
 void VerticalGRMeter::paint (juce::Graphics& g)
