@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Vst3Interfaces.h"
+
+#include <memory>
+#include <vector>
+
+namespace gatehost
+{
+
+/** The parameter changes a host hands to IAudioProcessor::process for one block: one queue per
+    parameter, each with points at sample offsets. JUCE's host sends one value per parameter and
+    block; this lets a test send several points inside a block, as automation in a DAW does.
+
+    The host owns these objects for the duration of the process call, so reference counting is
+    only a formality here.
+*/
+class ParameterChanges final : public Steinberg::Vst::IParameterChanges
+{
+public:
+    void addPoint (Steinberg::Vst::ParamID id, Steinberg::int32 sampleOffset, Steinberg::Vst::ParamValue value);
+
+    Steinberg::int32 PLUGIN_API getParameterCount() override;
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override;
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id,
+                                                                  Steinberg::int32& index) override;
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedIid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    class Queue final : public Steinberg::Vst::IParamValueQueue
+    {
+    public:
+        explicit Queue (Steinberg::Vst::ParamID idToUse) : id (idToUse) {}
+
+        Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        Steinberg::int32 PLUGIN_API getPointCount() override;
+        Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset,
+                                                Steinberg::Vst::ParamValue& value) override;
+        Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32 sampleOffset, Steinberg::Vst::ParamValue value,
+                                                Steinberg::int32& index) override;
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedIid, void** obj) override;
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    private:
+        struct Point
+        {
+            Steinberg::int32 sampleOffset;
+            Steinberg::Vst::ParamValue value;
+        };
+
+        Steinberg::Vst::ParamID id;
+        std::vector<Point> points;
+    };
+
+    // Queues are handed out by pointer, so they must not move once created.
+    std::vector<std::unique_ptr<Queue>> queues;
+};
+
+} // namespace gatehost
