@@ -204,21 +204,25 @@ TEST (KestrunLookAndFeelPopupMenu, BackgroundAndBorder)
 }
 
 // An item 200 wide: the text from x 10 for 154 pixels, the shortcut from x 100 to 190 and the
-// sub-menu triangle from x 185 to 191, all in the item's text colour.
+// sub-menu triangle from x 185 to 191, all in the item's text colour. Both texts are too long for
+// their areas, so where they are squeezed and cut shows the areas' widths too.
 TEST (KestrunLookAndFeelPopupMenu, ItemLayout)
 {
     KestrunLookAndFeel lookAndFeel;
     MenuItem item;
     item.area = { 0, 30, 200, 24 };
-    item.shortcut = "Ctrl+C";
+    item.text = "Copy the selected text";
+    item.shortcut = "Ctrl+Shift+Backspace";
     item.hasSubMenu = true;
 
     const auto calls = drawItem (lookAndFeel, item);
     ASSERT_EQ (calls.size(), 3u) << gatetest::describe (calls);
 
     const auto font = popupMenuFont (lookAndFeel);
-    EXPECT_TRUE (gatetest::sameGlyphRun (calls[0], fittedText (font, "Copy", { 10, 30, 154, 24 }, juce::Justification::centredLeft)));
-    EXPECT_TRUE (gatetest::sameGlyphRun (calls[1], fittedText (font, "Ctrl+C", { 100, 30, 90, 24 }, juce::Justification::centredRight)));
+    ASSERT_GT (juce::GlyphArrangement::getStringWidth (font, item.text), 154.0f);
+    ASSERT_GT (juce::GlyphArrangement::getStringWidth (font, item.shortcut), 90.0f);
+    EXPECT_TRUE (gatetest::sameGlyphRun (calls[0], fittedText (font, item.text, { 10, 30, 154, 24 }, juce::Justification::centredLeft)));
+    EXPECT_TRUE (gatetest::sameGlyphRun (calls[1], fittedText (font, item.shortcut, { 100, 30, 90, 24 }, juce::Justification::centredRight)));
 
     const auto& arrow = calls[2];
     EXPECT_EQ (arrow.kind, Kind::fillPath);
