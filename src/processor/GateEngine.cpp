@@ -80,9 +80,11 @@ void GateEngine::process (float* const* channels, int numChannels, int numSample
     auto detectorDb = -100.0f;
 
     // The detector does not depend on the gain, so it runs ahead over a short chunk; the gain's
-    // own recursion then runs without the detector's arithmetic in its way.
+    // own recursion then runs without the detector's arithmetic in its way, and each channel's
+    // delay line runs over the chunk with its state in registers.
     constexpr int chunkSize = 64;
     float levels[chunkSize];
+    float gains[chunkSize];
 
     for (int chunkStart = 0; chunkStart < numSamples; chunkStart += chunkSize)
     {
@@ -103,13 +105,13 @@ void GateEngine::process (float* const* channels, int numChannels, int numSample
         }
 
         for (int i = chunkStart; i < chunkEnd; ++i)
-        {
-            detectorDb = levels[i - chunkStart];
-            gain = gainForLevel (detectorDb);
+            gains[i - chunkStart] = gainForLevel (levels[i - chunkStart]);
 
-            for (int c = 0; c < n; ++c)
-                channels[c][i] = delays[static_cast<std::size_t> (c)].processSample (sanitise (channels[c][i])) * gain;
-        }
+        for (int c = 0; c < n; ++c)
+            delays[static_cast<std::size_t> (c)].processBlock (channels[c] + chunkStart, gains, chunkEnd - chunkStart, sanitise);
+
+        detectorDb = levels[chunkEnd - chunkStart - 1];
+        gain = gains[chunkEnd - chunkStart - 1];
     }
 
     setMeters (std::max (toDb (peakMagnitude), blockPeakStartDb), detectorDb, toDb (gain), stateMachine.getState());

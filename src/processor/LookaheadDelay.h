@@ -36,6 +36,40 @@ public:
         return out;
     }
 
+    /** Replaces each sample with the delayed one times the gain of its index, taking input that
+        is no audio as silence; the same as processSample per sample, with the ring's state kept in
+        registers. */
+    template <typename Sanitise>
+    void processBlock (float* samples, const float* gains, int numSamples, Sanitise&& sanitise) noexcept
+    {
+        if (buffer.empty() || delaySamples == 0)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = sanitise (samples[i]) * gains[i];
+            return;
+        }
+
+        auto* data = buffer.data();
+        const auto length = static_cast<std::int32_t> (buffer.size());
+        auto w = writePos;
+        auto r = readPos;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto out = data[r];
+            data[w] = sanitise (samples[i]);
+            samples[i] = out * gains[i];
+
+            if (++w == length)
+                w = 0;
+            if (++r == length)
+                r = 0;
+        }
+
+        writePos = w;
+        readPos = r;
+    }
+
 private:
     std::vector<float> buffer;
     std::int32_t writePos = 0;
