@@ -28,5 +28,11 @@ echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite "$root/build-asan" -DGATE_SANITIZE=address,undefined -DGATE_BUILD_BENCHMARKS=OFF
 
+echo "== Concurrency tests under ThreadSanitizer"
+with_display bash "$root/scripts/run-tsan.sh"
+
+echo "== State fuzzer"
+bash "$root/scripts/run-fuzzer.sh" 60
+
 echo "== Engine benchmark (short run)"
 "$root/build/benchmarks/EngineBenchmark" --benchmark_min_time=0.05
