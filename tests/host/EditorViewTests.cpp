@@ -32,10 +32,14 @@ namespace
     private:
         static void set (const char* value)
         {
+           #if JUCE_WINDOWS
+            ::_putenv_s (forceGenericVariable, value != nullptr ? value : ""); // empty removes it
+           #else
             if (value != nullptr)
                 ::setenv (forceGenericVariable, value, 1);
             else
                 ::unsetenv (forceGenericVariable);
+           #endif
         }
 
         std::optional<std::string> previous;
