@@ -31,6 +31,19 @@ add_link_options("$<$<CONFIG:Release>:-s>")
 file(GLOB _gate_juce_sources "${GATE_JUCE_DIR}/modules/juce_*/juce_*.cpp" "${GATE_JUCE_DIR}/modules/juce_*/juce_*.c")
 set_source_files_properties(${_gate_juce_sources} PROPERTIES COMPILE_OPTIONS -w)
 
+# The engine's output for fixed material, compared with the same program built natively
+# (scripts/test-windows.sh): the engine built by MinGW must sound exactly as the Linux one.
+set(_gate_engine "${CMAKE_SOURCE_DIR}/src/processor")
+add_executable(GateEngineRender
+    "${GATE_WIN_CROSS_DIR}/EngineRender.cpp"
+    "${_gate_engine}/GainSmoother.cpp"
+    "${_gate_engine}/GateEngine.cpp"
+    "${_gate_engine}/GateStateMachine.cpp"
+    "${_gate_engine}/LevelDetector.cpp"
+    "${_gate_engine}/LookaheadDelay.cpp")
+target_include_directories(GateEngineRender PRIVATE "${CMAKE_SOURCE_DIR}/src")
+set_target_properties(GateEngineRender PROPERTIES OUTPUT_NAME engine-render)
+
 # JUCE's VST3 helper, run under Wine during the build to write moduleinfo.json, has a wmain.
 cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL _gate_windows_finish)
 function(_gate_windows_finish)
