@@ -20,6 +20,10 @@ namespace
     // the stack of whatever thread the host restores on.
     constexpr int maxElementDepth = 64;
 
+    // Saving writes each attribute through a search of those already written, so the time grows with
+    // the square of the attributes on one element; this plug-in writes two per element.
+    constexpr int maxAttributesPerElement = 256;
+
     /** Strict UTF-8: no stray continuation bytes, no truncated or overlong sequences, no surrogates,
         nothing above U+10FFFF. The framework's string class steps over a lead byte's continuation
         bytes without looking at them, so a malformed sequence at the end would walk it past the end
@@ -69,11 +73,12 @@ namespace
     }
 
     /** Walks a document the way the framework's XML reader will, without recursion, and accepts it
-        only if the reader can take it safely: nesting within maxElementDepth, no document type
-        declaration (its entities expand without limit, and recursively), no processing instruction
-        inside an element, only the predefined and numeric character references, and names in plain
-        ASCII so that where a name ends never depends on the host's locale. Everything outside that subset is refused rather than guessed
-        at; no state this plug-in writes comes near it. */
+        only if the reader can take it safely: nesting within maxElementDepth, at most
+        maxAttributesPerElement attributes on an element, no document type declaration (its entities
+        expand without limit, and recursively), no processing instruction inside an element, only the
+        predefined and numeric character references, and names in plain ASCII so that where a name
+        ends never depends on the host's locale. Everything outside that subset is refused rather
+        than guessed at; no state this plug-in writes comes near it. */
     class DocumentCheck
     {
     public:
@@ -251,7 +256,7 @@ namespace
             if (! skipName())
                 return false;
 
-            for (;;)
+            for (int attributes = 0;; ++attributes)
             {
                 skipWhitespace();
 
@@ -269,7 +274,7 @@ namespace
                     return true;
                 }
 
-                if (! skipName())
+                if (attributes == maxAttributesPerElement || ! skipName())
                     return false;
 
                 skipWhitespace();

@@ -258,6 +258,9 @@ TEST (SavedState, RejectedBlocksChangeNothing)
 {
     const auto good = params (R"(<PARAM id="threshold" value="-20"/>)");
     const auto base64 = juce::MemoryBlock ("abc", 3).toBase64Encoding().toStdString();
+    std::string manyAttributes;
+    for (int i = 0; i < 300; ++i)
+        manyAttributes += "a" + std::to_string (i) + "=\"\" ";
     const std::string cutValue = "<Parameters><PARAM id=\"threshold\" value=\"-20\xf0";
     auto withBytes = [] (std::initializer_list<juce::uint8> bytes)
     {
@@ -317,6 +320,7 @@ TEST (SavedState, RejectedBlocksChangeNothing)
         { "lead byte as the block's last byte, inside a value",
           truncated (blockWithLength (cutValue, 0x7fffffff), 8 + cutValue.size()) },
         { "non-ASCII letter in a tag name", block (params ("<PARAM\xc3\xa9 id=\"threshold\" value=\"-20\"/>")) },
+        { "hundreds of attributes on one element", block (params (R"(<PARAM id="threshold" value="-20"/><Extra )" + manyAttributes + "/>")) },
         { "absurdly deep nesting", block (params (nested (200000) + R"(<PARAM id="threshold" value="-20"/>)")) },
         { "absurdly deep and never closed", block ("<Parameters>" + repeated ("<n>", 200000)) },
     };
