@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace kestrungate
 {
@@ -18,6 +19,10 @@ namespace
     // writer all recurse once per level, so absurd nesting must never reach them: it would overflow
     // the stack of whatever thread the host restores on.
     constexpr int maxElementDepth = 64;
+
+    // Saving writes each attribute through a search of those already written, so the time grows with
+    // the square of the attributes on one element; this plug-in writes two per element.
+    constexpr int maxAttributesPerElement = 256;
 
     /** Strict UTF-8: no stray continuation bytes, no truncated or overlong sequences, no surrogates,
         nothing above U+10FFFF. The framework's string class steps over a lead byte's continuation
@@ -68,11 +73,12 @@ namespace
     }
 
     /** Walks a document the way the framework's XML reader will, without recursion, and accepts it
-        only if the reader can take it safely: nesting within maxElementDepth, no document type
-        declaration (its entities expand without limit, and recursively), only the predefined and
-        numeric character references, and names in plain ASCII so that where a name ends never
-        depends on the host's locale. Everything outside that subset is refused rather than guessed
-        at; no state this plug-in writes comes near it. */
+        only if the reader can take it safely: nesting within maxElementDepth, at most
+        maxAttributesPerElement attributes on an element, no document type declaration (its entities
+        expand without limit, and recursively), no processing instruction inside an element, only the
+        predefined and numeric character references, and names in plain ASCII so that where a name
+        ends never depends on the host's locale. Everything outside that subset is refused rather
+        than guessed at; no state this plug-in writes comes near it. */
     class DocumentCheck
     {
     public:
@@ -123,13 +129,10 @@ namespace
                         if (! skipPast ("]]>", 9))
                             return false;
                     }
-                    else if (startsWith ("<?"))
+                    else if (startsWith ("<!") || startsWith ("<?"))
                     {
-                        if (! skipPast ("?>", 2))
-                            return false;
-                    }
-                    else if (startsWith ("<!"))
-                    {
+                        // Inside an element the reader loops for ever on a processing instruction
+                        // that text follows: it skips it, finds text, steps back before it, and again.
                         return false;
                     }
                     else if (at ('<'))
@@ -253,7 +256,7 @@ namespace
             if (! skipName())
                 return false;
 
-            for (;;)
+            for (int attributes = 0;; ++attributes)
             {
                 skipWhitespace();
 
@@ -271,7 +274,7 @@ namespace
                     return true;
                 }
 
-                if (! skipName())
+                if (attributes == maxAttributesPerElement || ! skipName())
                     return false;
 
                 skipWhitespace();
@@ -396,6 +399,46 @@ namespace
         return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
     }
 
+    /** Whether two properties of one node would come back as one: two attributes of the same name, or
+        a name and its "base64:" form, become two properties of one name, and saving writes each
+        property by its name (binary ones with the prefix) so that the last one written replaces the
+        others. The next restore would then read a different value, or a different "id", than the
+        parameters took from this one. */
+    bool hasCollidingProperties (const juce::ValueTree& root)
+    {
+        auto hasDuplicate = [] (std::vector<juce::String>& names)
+        {
+            std::sort (names.begin(), names.end());
+            return std::adjacent_find (names.begin(), names.end()) != names.end();
+        };
+
+        std::vector<juce::ValueTree> pending { root };
+        std::vector<juce::String> names, writtenNames;
+
+        while (! pending.empty())
+        {
+            const auto node = pending.back();
+            pending.pop_back();
+            names.clear();
+            writtenNames.clear();
+
+            for (int i = 0; i < node.getNumProperties(); ++i)
+            {
+                const auto name = node.getPropertyName (i).toString();
+                names.push_back (name);
+                writtenNames.push_back (node[name].isBinaryData() ? "base64:" + name : name);
+            }
+
+            if (hasDuplicate (names) || hasDuplicate (writtenNames))
+                return true;
+
+            for (const auto& child : node)
+                pending.push_back (child);
+        }
+
+        return false;
+    }
+
     /** A "value" that reads as NaN has no place in any range (clamping passes it through); such a
         parameter falls back to its default, as it does when its value is missing. */
     void dropValuesThatAreNotNumbers (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
@@ -428,6 +471,10 @@ void KestrunGateProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     auto state = juce::ValueTree::fromXml (*xml);
+
+    if (hasCollidingProperties (state))
+        return;
+
     dropValuesThatAreNotNumbers (state, apvts);
     apvts.replaceState (state);
 }

@@ -366,13 +366,17 @@ TEST (EditorTick, TheTimerTicksAboutEvery16Milliseconds)
     EXPECT_TRUE (gatetest::pumpMessagesUntil ([&] { return Access::stateLabel (editor).getText() == "HOLD"; }, 2000));
     EXPECT_EQ (Access::meter (editor).getValueDb(), 6.0f);
 
-    // A timer never fires early, so 320 ms hold at most 20 ticks (one more for the boundary); the
-    // lower bound leaves room for a busy machine.
+    // Ten more ticks: a timer never fires early, so the tenth comes at least nine full intervals
+    // (144 ms) after the start, less a little timer jitter; the upper bound leaves room for a busy
+    // machine.
     int ticks = 0;
     editor.setCachedComponentImage (new RepaintCounter (ticks));
-    gatetest::pumpMessagesFor (320);
-    EXPECT_LE (ticks, 21);
-    EXPECT_GE (ticks, 5);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (gatetest::pumpMessagesUntil ([&] { return ticks >= 10; }, 3000));
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+
+    EXPECT_GE (elapsedMs, 135.0);
+    EXPECT_LE (elapsedMs, 1000.0);
 }
 
 //==============================================================================

@@ -3,7 +3,9 @@
 #include "ParameterChanges.h"
 #include "Vst3Interfaces.h"
 
-#include <dlfcn.h>
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
 
 namespace gatehost
 {
@@ -45,6 +47,7 @@ namespace
     // at the first harmless error, such as a window-manager atom that a bare X server lacks.
     void ignoreXErrors()
     {
+       #if JUCE_LINUX
         using ErrorHandler = int (*) (void* display, void* event);
         using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
 
@@ -58,6 +61,7 @@ namespace
         }();
 
         juce::ignoreUnused (installed);
+       #endif
     }
 
     // JUCE's host keeps the component's stream as base64 text under this name in its own state

@@ -2,7 +2,9 @@
 
 #include "Vst3Interfaces.h"
 
-#include <sys/utsname.h>
+#if ! JUCE_WINDOWS
+ #include <sys/utsname.h>
+#endif
 
 namespace gatehost
 {
@@ -16,18 +18,36 @@ namespace
         return juce::String::fromUTF8 (text, static_cast<int> (::strnlen (text, size)));
     }
 
+   #if JUCE_WINDOWS
+    // The VST3 module entry points of Windows, which take no arguments.
+    using EntryFunction = bool (PLUGIN_API*)();
+    constexpr auto entryName = "InitDll";
+    constexpr auto exitName = "ExitDll";
+    bool enter (EntryFunction entry, juce::DynamicLibrary&) { return entry(); }
+   #else
+    using EntryFunction = bool (PLUGIN_API*) (void*);
+    constexpr auto entryName = "ModuleEntry";
+    constexpr auto exitName = "ModuleExit";
+    bool enter (EntryFunction entry, juce::DynamicLibrary& library) { return entry (library.getNativeHandle()); }
+
     juce::String getMachineName()
     {
         utsname names {};
         return uname (&names) == 0 ? juce::String (names.machine) : juce::String();
     }
+   #endif
 }
 
 juce::File Vst3Module::getBinaryForBundle (const juce::File& bundle)
 {
+   #if JUCE_WINDOWS
+    // This host is only built for x86-64 Windows, whose bundles keep the module's own name.
+    return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
+   #else
     return bundle.getChildFile ("Contents")
                  .getChildFile (getMachineName() + "-linux")
                  .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+   #endif
 }
 
 std::unique_ptr<Vst3Module> Vst3Module::open (const juce::File& bundle, juce::String& error)
@@ -48,21 +68,20 @@ std::unique_ptr<Vst3Module> Vst3Module::open (const juce::File& bundle, juce::St
         return nullptr;
     }
 
-    using EntryFunction = bool (PLUGIN_API*) (void*);
     using FactoryFunction = Steinberg::IPluginFactory* (PLUGIN_API*)();
 
-    auto* entry = reinterpret_cast<EntryFunction> (module->library.getFunction ("ModuleEntry"));
+    auto* entry = reinterpret_cast<EntryFunction> (module->library.getFunction (entryName));
     auto* getFactory = reinterpret_cast<FactoryFunction> (module->library.getFunction ("GetPluginFactory"));
 
     if (entry == nullptr || getFactory == nullptr)
     {
-        error = "the module does not export ModuleEntry and GetPluginFactory";
+        error = juce::String ("the module does not export ") + entryName + " and GetPluginFactory";
         return nullptr;
     }
 
-    if (! entry (module->library.getNativeHandle()))
+    if (! enter (entry, module->library))
     {
-        error = "ModuleEntry failed";
+        error = juce::String (entryName) + " failed";
         return nullptr;
     }
 
@@ -87,7 +106,7 @@ Vst3Module::~Vst3Module()
     {
         using ExitFunction = bool (PLUGIN_API*)();
 
-        if (auto* exit = reinterpret_cast<ExitFunction> (library.getFunction ("ModuleExit")))
+        if (auto* exit = reinterpret_cast<ExitFunction> (library.getFunction (exitName)))
             exit();
     }
 

@@ -48,7 +48,8 @@ class Vst3Module
 public:
     ~Vst3Module();
 
-    /** Opens <bundle>/Contents/<machine>-linux/<name>.so; on failure returns null and says why. */
+    /** Opens <bundle>/Contents/<machine>-linux/<name>.so (x86_64-win/<name>.vst3 on Windows); on
+        failure returns null and says why. */
     static std::unique_ptr<Vst3Module> open (const juce::File& bundle, juce::String& error);
 
     /** The binary a host loads for the given bundle on this machine. */

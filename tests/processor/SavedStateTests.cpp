@@ -170,7 +170,7 @@ TEST (SavedState, AcceptedStatesSetEachParameterFromItsChild)
         { "the last of two children with one id wins", params (R"(<PARAM id="threshold" value="-30"/><PARAM id="threshold" value="-31"/>)"), { -31.0f, 1.0f, 120.0f } },
         { "pretty-printed with declaration, comment and single quotes",
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- saved by hand -->\n<Parameters>\n"
-          "  <PARAM id='threshold' value = '-25.5'/>\n  <?note x?>\n</Parameters >\n",
+          "  <PARAM id='threshold' value = '-25.5'/>\n</Parameters >\n",
           { -25.5f, 1.0f, 120.0f } },
         { "references, text and CDATA in content carried along",
           params (R"(<Note by="&amp;&lt;&GT;&quot;&apos;&#233;&#x1F600;">text &amp; more<![CDATA[<not><markup>]]></Note>)"
@@ -257,6 +257,10 @@ TEST (SavedState, UnknownContentIsCarriedAlongAndChangesNothing)
 TEST (SavedState, RejectedBlocksChangeNothing)
 {
     const auto good = params (R"(<PARAM id="threshold" value="-20"/>)");
+    const auto base64 = juce::MemoryBlock ("abc", 3).toBase64Encoding().toStdString();
+    std::string manyAttributes;
+    for (int i = 0; i < 300; ++i)
+        manyAttributes += "a" + std::to_string (i) + "=\"\" ";
     const std::string cutValue = "<Parameters><PARAM id=\"threshold\" value=\"-20\xf0";
     auto withBytes = [] (std::initializer_list<juce::uint8> bytes)
     {
@@ -302,6 +306,10 @@ TEST (SavedState, RejectedBlocksChangeNothing)
         { "character reference to a surrogate", block (params (R"(<PARAM id="threshold" value="-20&#xD800;"/>)")) },
         { "character reference beyond Unicode", block (params (R"(<PARAM id="threshold" value="-20&#x110000;"/>)")) },
         { "character reference with too many digits", block (params (R"(<PARAM id="threshold" value="-20&#x0000000041;"/>)")) },
+        { "the same attribute twice", block (params (R"(<PARAM id="release" value="120" value="-40"/>)")) },
+        { "an attribute and its base64 form", block (params (R"(<PARAM id="release" value="120" base64:value=")" + base64 + "\"/>")) },
+        { "the same attribute twice in carried content", block (params (R"(<PARAM id="threshold" value="-20"/><Extra a="1" a="2"/>)")) },
+        { "processing instruction inside an element", block (params (R"(<PARAM id="threshold" value="-20"/><?note?>x)")) },
         { "document type with entities",
           block (R"(<!DOCTYPE Parameters [<!ENTITY t "-20">]>)" + params (R"(<PARAM id="threshold" value="&t;"/>)")) },
         { "lone continuation byte", block (params ("<PARAM id=\"threshold\" value=\"-20\" x=\"\x80\"/>")) },
@@ -312,6 +320,7 @@ TEST (SavedState, RejectedBlocksChangeNothing)
         { "lead byte as the block's last byte, inside a value",
           truncated (blockWithLength (cutValue, 0x7fffffff), 8 + cutValue.size()) },
         { "non-ASCII letter in a tag name", block (params ("<PARAM\xc3\xa9 id=\"threshold\" value=\"-20\"/>")) },
+        { "hundreds of attributes on one element", block (params (R"(<PARAM id="threshold" value="-20"/><Extra )" + manyAttributes + "/>")) },
         { "absurdly deep nesting", block (params (nested (200000) + R"(<PARAM id="threshold" value="-20"/>)")) },
         { "absurdly deep and never closed", block ("<Parameters>" + repeated ("<n>", 200000)) },
     };

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Runs a Windows x86-64 program under Wine, headless, in a Wine prefix of the build's own.
+# Usage: wine-run.sh PREFIX_DIR PROGRAM [ARGS...]
+set -eu
+WINEPREFIX=$1
+shift
+export WINEPREFIX WINEDEBUG=-all WINEARCH=win64
+# No Mono or Gecko installers, and no dialogs asking for them.
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$WINEPREFIX"
+    # Parallel runs (test discovery) must not create the same prefix at once.
+    flock "$WINEPREFIX/.create-lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1 && wineserver --wait'
+fi
+exec wine "$@"
