@@ -42,9 +42,10 @@ namespace
             benchmark::DoNotOptimize (buffers[0].data());
         }
 
+        // Shown as time per stereo frame, and as seconds of audio processed per second.
         const auto frames = (double) total * (double) state.iterations();
-        state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-        state.counters["realtime_factor"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+        state.counters["per_frame"] = benchmark::Counter (frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["realtime_x"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
     }
 
     void engine (benchmark::State& state)

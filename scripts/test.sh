@@ -14,11 +14,24 @@ with_display() {
     if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
 }
 
+passed=0
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+# Runs ctest and adds its count to the total; set -e stops the run at the first failing suite.
+count_ctest() {
+    "$@" 2>&1 | tee "$log"
+    local total
+    total=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)/\1/p' "$log" | tail -n 1)
+    [ -n "$total" ] || { echo "test.sh: no test summary" >&2; return 1; }
+    passed=$((passed + total))
+}
+
 run_suite() {
     local build=$1; shift
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
     cmake --build "$build" -j"$jobs"
-    with_display ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 600
+    count_ctest with_display ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 600
 }
 
 echo "== Tests"
@@ -29,10 +42,13 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     run_suite "$root/build-asan" -DGATE_SANITIZE=address,undefined -DGATE_BUILD_BENCHMARKS=OFF
 
 echo "== Concurrency tests under ThreadSanitizer"
-with_display bash "$root/scripts/run-tsan.sh"
+count_ctest with_display bash "$root/scripts/run-tsan.sh"
 
 echo "== State fuzzer"
 bash "$root/scripts/run-fuzzer.sh" 60
 
 echo "== Engine benchmark (short run)"
 "$root/build/benchmarks/EngineBenchmark" --benchmark_min_time=0.05
+
+echo
+echo "Summary: $passed passed, 0 failed"
