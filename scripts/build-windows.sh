@@ -23,7 +23,7 @@ GATE_JOBS=$jobs "$root/cross/windows/prepare.sh"
 
 cd "$root"
 cmake --preset windows-cross >/dev/null
-cmake --build build-win -j"$jobs" --target Gate_VST3 GateHost HostTests GateEngineRender
+cmake --build --preset windows-cross -j"$jobs"
 echo "build-windows: $root/build-win/Gate_artefacts/Release/VST3/Gate.vst3"
 
 if [ $check = 1 ]; then

@@ -26,11 +26,6 @@ link_libraries(
 # No symbol table in the shipped module, as with MSVC release builds.
 add_link_options("$<$<CONFIG:Release>:-s>")
 
-# With the warning suppressions gone (GateMinGWCompat.h), JUCE's own translation units would bury
-# the project's warnings in thousands of theirs.
-file(GLOB _gate_juce_sources "${GATE_JUCE_DIR}/modules/juce_*/juce_*.cpp" "${GATE_JUCE_DIR}/modules/juce_*/juce_*.c")
-set_source_files_properties(${_gate_juce_sources} PROPERTIES COMPILE_OPTIONS -w)
-
 # The engine's output for fixed material, compared with the same program built natively
 # (scripts/test-windows.sh): the engine built by MinGW must sound exactly as the Linux one.
 set(_gate_engine "${CMAKE_SOURCE_DIR}/src/processor")
@@ -50,7 +45,20 @@ function(_gate_windows_finish)
     if(TARGET juce_vst3_helper)
         target_link_options(juce_vst3_helper PRIVATE -municode)
     endif()
-    # JUCE's headers count as system headers here, for the same reason as the -w above.
+    # With the warning suppressions gone (GateMinGWCompat.h), JUCE would bury the project's
+    # warnings in thousands of its own: its translation units build without warnings, in every
+    # directory that compiles them, and its headers count as system headers.
+    file(GLOB _juce_sources "${GATE_JUCE_DIR}/modules/juce_*/juce_*.cpp" "${GATE_JUCE_DIR}/modules/juce_*/juce_*.c")
+    set(_directories "${CMAKE_SOURCE_DIR}")
+    set(_pending "${CMAKE_SOURCE_DIR}")
+    while(_pending)
+        list(POP_FRONT _pending _directory)
+        get_property(_children DIRECTORY "${_directory}" PROPERTY SUBDIRECTORIES)
+        list(APPEND _directories ${_children})
+        list(APPEND _pending ${_children})
+    endwhile()
+    set_source_files_properties(${_juce_sources} DIRECTORY ${_directories} PROPERTIES COMPILE_OPTIONS "-w;-Wno-misleading-indentation")
+
     get_property(_juce_targets DIRECTORY "${GATE_JUCE_DIR}/modules" PROPERTY BUILDSYSTEM_TARGETS)
     foreach(_target IN LISTS _juce_targets)
         get_target_property(_dirs ${_target} INTERFACE_INCLUDE_DIRECTORIES)

@@ -47,6 +47,7 @@ apt_opts=(
   -o "Dir::State::status=$apt_root/etc/status"
   -o "APT::Architectures::=amd64"
   -o "Acquire::Languages=none"
+  -o "APT::Sandbox::User=root"
 )
 apt_ready=0
 private_apt() {
@@ -68,7 +69,7 @@ sysroot="$win/mingw-w64"
 if [ ! -f "$sysroot/.done" ]; then
   echo "prepare-windows: fetching mingw-w64 v12 headers and libraries"
   mkdir -p "$win/debs"
-  ( cd "$win/debs" && rm -f mingw-w64-*.deb && private_apt download mingw-w64-x86-64-dev mingw-w64-common )
+  ( cd "$win/debs" && rm -f mingw-w64-*.deb && private_apt -qq download mingw-w64-x86-64-dev mingw-w64-common )
   rm -rf "$sysroot"
   mkdir -p "$sysroot"
   for deb in "$win"/debs/mingw-w64-*.deb; do
@@ -122,7 +123,7 @@ unpack_source() {
   local package=$1
   if [ ! -f "$win/src/$package/.done" ]; then
     mkdir -p "$win/src/dl-$package"
-    ( cd "$win/src/dl-$package" && ls ./*.dsc >/dev/null 2>&1 || private_apt source --download-only "$package" )
+    ( cd "$win/src/dl-$package" && ls ./*.dsc >/dev/null 2>&1 || private_apt -qq source --download-only "$package" >/dev/null )
     rm -rf "$win/src/$package"
     dpkg-source --no-check -x "$(ls "$win/src/dl-$package"/*.dsc | head -n 1)" "$win/src/$package" >/dev/null
     touch "$win/src/$package/.done"
