@@ -10,7 +10,12 @@ export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
-    # Parallel runs (test discovery) must not create the same prefix at once.
-    flock "$WINEPREFIX/.create-lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1 && wineserver --wait'
+    # Parallel runs (test discovery) must not create the same prefix at once. wineserver --wait
+    # returns once the new prefix is written out.
+    flock "$WINEPREFIX/.create-lock" sh -c '
+        if [ ! -f "$WINEPREFIX/system.reg" ]; then
+            wineboot --init >/dev/null 2>&1
+            wineserver --wait
+        fi'
 fi
 exec wine "$@"
