@@ -1,7 +1,8 @@
 // Force-included into every C++ file of the Windows cross build (see gate-project.cmake).
-// What MSVC's headers provide implicitly and MinGW-w64 GCC 12 does not.
 #pragma once
 
+// JUCE's standard header includes <intrin.h> only for MSVC and <cstring> only on Linux, BSD and
+// Android, while its Windows code uses both.
 #include <cstring>
 #include <intrin.h>
 
