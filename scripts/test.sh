@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the unit and host tests, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer, the state fuzzer for a
-# bounded time, and a short run of the engine benchmark.
+# bounded time, the Windows module's checks under Wine, and a short run of the engine benchmark.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,11 +18,13 @@ passed=0
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-# Runs ctest and adds its count to the total; set -e stops the run at the first failing suite.
-count_ctest() {
+# Runs a test command and adds the count of its closing summary (ctest's, or a plain
+# "N passed, 0 failed") to the total; set -e stops the run at the first failing command.
+count_passed() {
     "$@" 2>&1 | tee "$log"
     local total
-    total=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)/\1/p' "$log" | tail -n 1)
+    total=$(sed -n -e 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' \
+                   -e 's/^\([0-9]*\) passed, 0 failed$/\1/p' "$log" | tail -n 1)
     [ -n "$total" ] || { echo "test.sh: no test summary" >&2; return 1; }
     passed=$((passed + total))
 }
@@ -31,7 +33,7 @@ run_suite() {
     local build=$1; shift
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
     cmake --build "$build" -j"$jobs"
-    count_ctest with_display ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 600
+    count_passed with_display ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 600
 }
 
 echo "== Tests"
@@ -42,10 +44,15 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     run_suite "$root/build-asan" -DGATE_SANITIZE=address,undefined -DGATE_BUILD_BENCHMARKS=OFF
 
 echo "== Concurrency tests under ThreadSanitizer"
-count_ctest with_display bash "$root/scripts/run-tsan.sh"
+count_passed with_display bash "$root/scripts/run-tsan.sh"
 
 echo "== State fuzzer"
 bash "$root/scripts/run-fuzzer.sh" 60
+
+echo "== Windows module: cross-built, its resources checked, run under Wine"
+GATE_JOBS=$jobs bash "$root/scripts/build-windows.sh"
+# Wine runs headless; its view tests skip without a display.
+count_passed env -u DISPLAY bash "$root/scripts/test-windows.sh"
 
 echo "== Engine benchmark (short run)"
 "$root/build/benchmarks/EngineBenchmark" --benchmark_min_time=0.05
