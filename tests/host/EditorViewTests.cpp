@@ -77,6 +77,7 @@ TEST (EditorView, TheOwnViewIsAFixed650By420WindowOrTheGenericOneWhenForced)
             juce::String error;
             const auto view = plugin->openView (error);
             ASSERT_TRUE (view.has_value()) << error;
+            EXPECT_EQ (plugin->getInstance().getActiveEditor(), plugin->getView());
 
             if (c.generic)
             {
@@ -92,6 +93,7 @@ TEST (EditorView, TheOwnViewIsAFixed650By420WindowOrTheGenericOneWhenForced)
             }
 
             plugin->closeView();
+            EXPECT_EQ (plugin->getView(), nullptr);
             EXPECT_EQ (plugin->getInstance().getActiveEditor(), nullptr);
         }
     }
