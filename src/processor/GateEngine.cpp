@@ -65,7 +65,6 @@ int GateEngine::numProcessedChannels (int numChannels) const noexcept
     return std::min (numChannels, static_cast<int> (delays.size()));
 }
 
-
 void GateEngine::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (numChannels <= 0 || numSamples <= 0)
