@@ -78,9 +78,10 @@ void GateEngine::process (float* const* channels, int numChannels, int numSample
     auto gain = 1.0f;
     auto detectorDb = -100.0f;
 
-    // The detector does not depend on the gain, so it runs ahead over a short chunk; the gain's
-    // own recursion then runs without the detector's arithmetic in its way, and each channel's
-    // delay line runs over the chunk with its state in registers.
+    // The detector does not depend on the gain, so it runs ahead over a short chunk: first its
+    // envelopes' recursion, then the independent conversions to dB. The gain's own recursion then
+    // runs without the detector's arithmetic in its way, and each channel's delay line runs over
+    // the chunk with its state in registers.
     constexpr int chunkSize = 64;
     float levels[chunkSize];
     float gains[chunkSize];
@@ -100,8 +101,11 @@ void GateEngine::process (float* const* channels, int numChannels, int numSample
             }
 
             peakMagnitude = std::max (std::abs (x), peakMagnitude);
-            levels[i - chunkStart] = detector.process (x);
+            levels[i - chunkStart] = detector.envelope (x);
         }
+
+        for (int i = 0; i < chunkEnd - chunkStart; ++i)
+            levels[i] = LevelDetector::levelOf (levels[i]);
 
         for (int i = chunkStart; i < chunkEnd; ++i)
             gains[i - chunkStart] = gainForLevel (levels[i - chunkStart]);

@@ -23,6 +23,11 @@ public:
     /** Feeds one sample; returns the level in dB. */
     float process (float x) noexcept;
 
+    /** The two halves of process: the envelopes' step, returning the mixed mean square, and the
+        stateless conversion of a mean square to dB, so that a block can run them as two passes. */
+    float envelope (float x) noexcept;
+    static float levelOf (float meanSquare) noexcept;
+
     /** The high-pass alone, advancing its state. */
     float highPass (float x) noexcept;
 
@@ -56,6 +61,11 @@ inline float LevelDetector::highPass (float x) noexcept
 
 inline float LevelDetector::process (float x) noexcept
 {
+    return levelOf (envelope (x));
+}
+
+inline float LevelDetector::envelope (float x) noexcept
+{
     const auto s = x * x;
     envRaw = onePoleStep (envRaw, s, s > envRaw ? attackCoef : releaseCoef);
 
@@ -63,8 +73,12 @@ inline float LevelDetector::process (float x) noexcept
     const auto t = y * y;
     envFiltered = onePoleStep (envFiltered, t, t > envFiltered ? attackCoef : releaseCoef);
 
-    const auto mix = 0.3f * envFiltered + 0.7f * envRaw;
-    return 20.0f * std::log10 (std::max (std::sqrt (std::max (mix, 1.0e-12f)), 1.0e-12f));
+    return 0.3f * envFiltered + 0.7f * envRaw;
+}
+
+inline float LevelDetector::levelOf (float meanSquare) noexcept
+{
+    return 20.0f * std::log10 (std::max (std::sqrt (std::max (meanSquare, 1.0e-12f)), 1.0e-12f));
 }
 
 } // namespace kestrungate

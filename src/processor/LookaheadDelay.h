@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -54,15 +55,24 @@ public:
         auto w = writePos;
         auto r = readPos;
 
-        for (int i = 0; i < numSamples; ++i)
+        // In runs that reach neither end of the ring, so the positions need no wrapping inside.
+        for (int i = 0; i < numSamples;)
         {
-            const auto out = data[r];
-            data[w] = sanitise (samples[i]);
-            samples[i] = out * gains[i];
+            const auto run = std::min (numSamples - i, length - std::max (w, r));
 
-            if (++w == length)
+            for (int k = 0; k < run; ++k)
+            {
+                const auto out = data[r + k];
+                data[w + k] = sanitise (samples[i + k]);
+                samples[i + k] = out * gains[i + k];
+            }
+
+            i += run;
+            w += run;
+            r += run;
+            if (w == length)
                 w = 0;
-            if (++r == length)
+            if (r == length)
                 r = 0;
         }
 
