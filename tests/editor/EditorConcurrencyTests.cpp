@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 using namespace kestrungate;
@@ -92,22 +93,27 @@ TEST (EditorConcurrency, OpeningAndClosingWhileAudioRunsIsSafeAndLeavesTheProces
     processor.getStateInformation (stateBefore);
 
     AudioThread audio (processor);
-    int editorsThatTicked = 0;
 
     for (int round = 0; round < 30; ++round)
     {
         SCOPED_TRACE (round);
 
-        // As the plug-in wrapper opens and closes the host's view.
-        auto* editor = dynamic_cast<KestrunGateEditor*> (processor.createEditorIfNeeded());
+        // As the plug-in wrapper opens and closes the host's view. Owned here, so that a failed
+        // check still closes it before the processor goes.
+        std::unique_ptr<juce::AudioProcessorEditor> view (processor.createEditorIfNeeded());
+        auto* editor = dynamic_cast<KestrunGateEditor*> (view.get());
         ASSERT_NE (editor, nullptr);
         editor->setVisible (true);
 
-        // Until its first tick the label keeps its starting colour; a tick always changes it.
+        // Until its first tick the label keeps its starting colour; a tick always changes it. Every
+        // third editor closes before it could tick; the others wait for their first tick.
         const auto startColour = Access::stateLabel (*editor).findColour (juce::Label::textColourId);
-        if (gatetest::pumpMessagesUntil ([&] { return Access::stateLabel (*editor).findColour (juce::Label::textColourId) != startColour; },
-                                         round % 3 == 0 ? 0 : 200))
-            ++editorsThatTicked;
+        const auto ticked = [&] { return Access::stateLabel (*editor).findColour (juce::Label::textColourId) != startColour; };
+
+        if (round % 3 != 0)
+        {
+            ASSERT_TRUE (gatetest::pumpMessagesUntil (ticked, gatetest::patientWaitMs)) << "the editor never ticked";
+        }
 
         // Paint while the audio thread publishes, as the host's repaint of the view would.
         juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
@@ -116,14 +122,13 @@ TEST (EditorConcurrency, OpeningAndClosingWhileAudioRunsIsSafeAndLeavesTheProces
             editor->paintEntireComponent (g, false);
         }
 
-        delete editor;
+        view.reset();
         EXPECT_EQ (processor.getActiveEditor(), nullptr);
 
         // A timer left behind by the closed editor would fire here, into freed memory.
         gatetest::pumpMessagesFor (20);
     }
 
-    EXPECT_GT (editorsThatTicked, 0);
     EXPECT_GT (audio.blocksProcessed(), 0);
 
     EXPECT_EQ (parameterValues (processor), valuesBefore);

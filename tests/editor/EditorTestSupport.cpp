@@ -14,11 +14,12 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilli
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
 
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+    // Elapsed time as an unsigned difference stays right when the counter wraps (every 49.7 days).
+    const auto start = juce::Time::getMillisecondCounter();
 
     while (! condition())
     {
-        if (juce::Time::getMillisecondCounter() >= end)
+        if (juce::Time::getMillisecondCounter() - start >= (juce::uint32) juce::jmax (0, timeoutMilliseconds))
             return condition();
 
         if (! juce::detail::dispatchNextMessageOnSystemQueue (true))

@@ -20,6 +20,7 @@ struct KestrunGateEditorTestAccess
 
     static void tick (KestrunGateEditor& e)                                  { e.timerCallback(); }
     static bool isTicking (KestrunGateEditor& e)                             { return e.isTimerRunning(); }
+    static int tickIntervalMs (KestrunGateEditor& e)                         { return e.getTimerInterval(); }
 
     static juce::Slider& thresholdSlider (KestrunGateEditor& e)              { return e.thresholdSlider; }
     static juce::Slider& attackSlider (KestrunGateEditor& e)                 { return e.attackSlider; }
@@ -35,6 +36,13 @@ struct KestrunGateEditorTestAccess
 
 namespace gatetest
 {
+
+/** How long a test waits for something that an idle machine does within milliseconds, such as a
+    timer's next tick or a message posted from another thread. A wait ends as soon as its condition
+    holds, so only a failing test waits this long; a machine loaded by sanitizers, parallel test
+    jobs and a virtual display never runs out of it.
+*/
+constexpr int patientWaitMs = 20000;
 
 /** Delivers the message thread's pending messages and timer callbacks for about the given time.
     Call on the message thread.

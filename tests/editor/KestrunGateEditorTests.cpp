@@ -356,27 +356,28 @@ TEST (EditorTick, NamesTheStateInItsColourAndRepaintsTheWholeWindowEveryTime)
     EXPECT_EQ (wholeWindowRepaints, before + 1);
 }
 
-TEST (EditorTick, TheTimerTicksAboutEvery16Milliseconds)
+TEST (EditorTick, TheTimerRunsEvery16MillisecondsAndDrivesTheTicks)
 {
     KestrunGateProcessor processor;
     KestrunGateEditor editor (processor);
     editor.setVisible (true);
-    publish (processor, -6.0f, GateState::Hold);
 
-    EXPECT_TRUE (gatetest::pumpMessagesUntil ([&] { return Access::stateLabel (editor).getText() == "HOLD"; }, 2000));
+    // The interval is read rather than timed: the framework counts each interval from when the
+    // previous tick was posted, so on a loaded machine a tick that waited in the queue is followed
+    // by a short gap, and no wall-clock window between ticks holds there.
+    EXPECT_TRUE (Access::isTicking (editor));
+    EXPECT_EQ (Access::tickIntervalMs (editor), 16);
+
+    // The running timer, not only a direct call, brings the snapshot to the window ...
+    publish (processor, -6.0f, GateState::Hold);
+    EXPECT_TRUE (gatetest::pumpMessagesUntil ([&] { return Access::stateLabel (editor).getText() == "HOLD"; },
+                                              gatetest::patientWaitMs));
     EXPECT_EQ (Access::meter (editor).getValueDb(), 6.0f);
 
-    // Ten more ticks: a timer never fires early, so the tenth comes at least nine full intervals
-    // (144 ms) after the start, less a little timer jitter; the upper bound leaves room for a busy
-    // machine.
-    int ticks = 0;
-    editor.setCachedComponentImage (new RepaintCounter (ticks));
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (gatetest::pumpMessagesUntil ([&] { return ticks >= 10; }, 3000));
-    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
-
-    EXPECT_GE (elapsedMs, 135.0);
-    EXPECT_LE (elapsedMs, 1000.0);
+    // ... and keeps ticking, each tick repainting the whole window.
+    int repaints = 0;
+    editor.setCachedComponentImage (new RepaintCounter (repaints));
+    EXPECT_TRUE (gatetest::pumpMessagesUntil ([&] { return repaints >= 10; }, gatetest::patientWaitMs));
 }
 
 //==============================================================================
@@ -469,7 +470,8 @@ TEST (EditorKnobs, FollowTheHostsParameterChangesFromAnyThread)
         std::thread hostThread ([&] { param.setValueNotifyingHost (param.convertTo0to1 (knob.defaultValue)); });
         hostThread.join();
 
-        EXPECT_TRUE (gatetest::pumpMessagesUntil ([&] { return std::abs (slider.getValue() - knob.defaultValue) < 1e-3; }, 2000));
+        EXPECT_TRUE (gatetest::pumpMessagesUntil ([&] { return std::abs (slider.getValue() - knob.defaultValue) < 1e-3; },
+                                                  gatetest::patientWaitMs));
     }
 }
 

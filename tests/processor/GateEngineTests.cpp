@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -31,6 +34,48 @@ namespace
     {
         float* channels[] = { samples.data() };
         engine.process (channels, 1, (int) samples.size());
+    }
+
+    std::vector<float> joined (std::initializer_list<std::vector<float>> parts)
+    {
+        std::vector<float> all;
+        for (const auto& part : parts)
+            all.insert (all.end(), part.begin(), part.end());
+        return all;
+    }
+
+    using StereoOutput = std::array<std::vector<float>, 2>;
+
+    /** Runs the signal through the engine in blocks of 128 on two channels (the second an inverted,
+        quieter copy), as audio or bypassed; returns what came out. */
+    StereoOutput runStereo (GateEngine& engine, const std::vector<float>& signal, bool bypassed)
+    {
+        StereoOutput out { signal, signal };
+        for (auto& s : out[1])
+            s *= -0.7f;
+
+        for (size_t start = 0; start < signal.size(); start += 128)
+        {
+            const auto n = (int) std::min<size_t> (128, signal.size() - start);
+            float* channels[] = { out[0].data() + start, out[1].data() + start };
+
+            if (bypassed)
+                engine.processBypassed (channels, 2, n);
+            else
+                engine.process (channels, 2, n);
+        }
+
+        return out;
+    }
+
+    /** The first index from `from` on where the outputs' bits differ in either channel, or -1. */
+    long firstDifference (const StereoOutput& a, const StereoOutput& b, size_t from)
+    {
+        for (size_t i = from; i < a[0].size(); ++i)
+            for (size_t ch = 0; ch < 2; ++ch)
+                if (std::memcmp (&a[ch][i], &b[ch][i], sizeof (float)) != 0)
+                    return (long) i;
+        return -1;
     }
 
     /** Feeds a constant level to a state machine, returning the states it went through. */
@@ -498,4 +543,66 @@ TEST (GateEngine, BypassDelaysAtUnityAndLeavesTheGateAsItWas)
     EXPECT_EQ (after.gainDb, before.gainDb);
     EXPECT_EQ (after.detectorDb, before.detectorDb);
     EXPECT_EQ (after.state, before.state);
+}
+
+TEST (GateEngine, AfterABypassedStretchTheGateGoesOnAsIfItHadNeverHeardIt)
+{
+    // What the gate was doing when the host bypassed it (its state and gain, checked before the
+    // bypass), what played while bypassed, and what followed. At 48 kHz, threshold -40 dB: a tone
+    // at 0.5 is far above it, one at 0.005 below.
+    const struct
+    {
+        const char* what;
+        std::vector<float> before, bypassed, after;
+        GateState state;
+        float lowestGainDb, highestGainDb;
+    } cases[] = {
+        { "open, with silence long enough to close deeply while bypassed",
+          tone (4800, 0.5f), std::vector<float> (24000), tone (9600, 0.005f),
+          GateState::Open, -0.01f, 0.0f },
+        { "closed deeply, with a loud tone while bypassed",
+          std::vector<float> (24000), tone (9600, 0.5f), tone (9600, 0.005f),
+          GateState::Closed, -80.0f, -30.0f },
+        { "a quarter of a millisecond into opening, with silence while bypassed",
+          joined ({ std::vector<float> (24000), tone (12, 0.5f) }), std::vector<float> (4800), tone (9600, 0.5f),
+          GateState::Open, -10.0f, -1.0f },
+        { "partly closed, with a loud tone while bypassed",
+          joined ({ tone (4800, 0.5f), std::vector<float> (14400) }), tone (4800, 0.5f), tone (9600, 0.005f),
+          GateState::Closing, -20.0f, -1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        GateEngine resumed, uninterrupted, heardIt;
+        for (auto* e : { &resumed, &uninterrupted, &heardIt })
+        {
+            e->prepare (48000.0, 128);
+            e->setParameters (defaults());
+            runStereo (*e, c.before, false);
+        }
+
+        const auto when = uninterrupted.getMeters();
+        ASSERT_EQ (when.state, c.state);
+        ASSERT_GE (when.gainDb, c.lowestGainDb);
+        ASSERT_LE (when.gainDb, c.highestGainDb);
+
+        runStereo (resumed, c.bypassed, true);
+        runStereo (heardIt, c.bypassed, false);
+
+        const auto fromResumed = runStereo (resumed, c.after, false);
+        const auto fromUninterrupted = runStereo (uninterrupted, c.after, false);
+        const auto fromHeardIt = runStereo (heardIt, c.after, false);
+
+        // Bypass feeds the lookahead lines, so for one latency the resumed gate plays the end of
+        // the bypassed audio where the other plays the end of what came before; after that, the
+        // same gain on the same delayed input.
+        const auto latency = (size_t) resumed.getLatencySamples();
+        EXPECT_EQ (firstDifference (fromResumed, fromUninterrupted, latency), -1);
+
+        // A gate that had heard the bypassed audio sounds different, so the match above shows
+        // that none of it reached the detector, the states or the gain.
+        EXPECT_NE (firstDifference (fromHeardIt, fromUninterrupted, latency), -1);
+    }
 }

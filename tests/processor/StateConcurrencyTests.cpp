@@ -70,11 +70,15 @@ TEST (StateConcurrency, SaveAndRestoreWhileProcessing)
     while (blocks.load() == 0)
         std::this_thread::yield();
 
+    // Restores go on for at least 1.5 s and 200 rounds, and until the audio thread has processed
+    // blocks among them: on a loaded machine that starves the audio thread the loop runs longer
+    // rather than ending before the two threads met.
     juce::MemoryBlock saved;
     int restores = 0;
-    const auto deadline = juce::Time::getMillisecondCounter() + 1500;
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto blocksBefore = blocks.load();
 
-    while (juce::Time::getMillisecondCounter() < deadline || restores < 200)
+    while (juce::Time::getMillisecondCounter() - start < 1500 || restores < 200 || blocks.load() < blocksBefore + 2)
     {
         const auto& next = states[restores++ % 2];
         p.setStateInformation (next.getData(), (int) next.getSize());

@@ -8,6 +8,8 @@
 /** The gate read straight off its definition, one sample at a time, with nothing precomputed
     that the definition computes per sample. The engine must match it bit for bit; the benchmark
     measures the engine against it. Up to two channels, sanitised input, as the engine does.
+    After each block its meters read as the engine's do: the block's input peak, and the detector
+    level, gain and state of its last sample.
 */
 class ReferenceGate
 {
@@ -40,13 +42,14 @@ public:
     void process (float* const* channels, int numChannels, int numSamples)
     {
         const auto n = std::min (numChannels, 2);
+        auto blockPeakDb = -100.0f;
         for (int i = 0; i < numSamples; ++i)
         {
             auto x = clean (channels[0][i]);
             for (int c = 1; c < n; ++c)
                 if (std::abs (clean (channels[c][i])) > std::abs (x))
                     x = clean (channels[c][i]);
-            peakDb = std::max (20.0f * std::log10 (std::max (std::abs (x), 1.0e-12f)), peakDb);
+            blockPeakDb = std::max (20.0f * std::log10 (std::max (std::abs (x), 1.0e-12f)), blockPeakDb);
 
             const auto g = step (x);
             for (int c = 0; c < n; ++c)
@@ -59,9 +62,17 @@ public:
             writePos = (writePos + 1) % (int) lines[0].size();
             readPos = (readPos + 1) % (int) lines[0].size();
         }
+
+        if (numSamples > 0)
+        {
+            peakDb = blockPeakDb;
+            gainDb = 20.0f * std::log10 (std::max (lastGain, 1.0e-12f));
+        }
     }
 
     float peakDb = -100.0f;
+    float detectorDb = -100.0f;
+    float gainDb = 0.0f;
     float lastGain = 1.0f;
     int state = 3;
 
@@ -87,6 +98,7 @@ private:
         envFiltered = (1.0f - c) * t + c * envFiltered;
         const auto mix = 0.3f * envFiltered + 0.7f * envRaw;
         const auto det = 20.0f * std::log10 (std::max (std::sqrt (std::max (mix, 1.0e-12f)), 1.0e-12f));
+        detectorDb = det;
 
         // States
         const auto lower = thr - 4.0f;
