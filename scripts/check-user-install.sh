@@ -86,7 +86,7 @@ missing_packages() {
 
 packages_without_sudo() {
   missing_packages "$bin" && { echo "went on without the package"; cat "$log"; return 1; }
-  expect "missing, for a check: gate-check-no-such-package" "$log" &&
+  expect "needed for a check and are not installed: gate-check-no-such-package" "$log" &&
     expect "sudo is not installed" "$log" &&
     expect "apt-get install --no-install-recommends gate-check-no-such-package" "$log"
 }
@@ -95,7 +95,7 @@ packages_through_sudo() {
   local calls="$work/sudo-bin/calls"
   rm -f "$calls"
   missing_packages "$work/sudo-bin:$bin" || { cat "$log"; return 1; }
-  expect "missing, for a check: gate-check-no-such-package" "$log" &&
+  expect "needed for a check and are not installed: gate-check-no-such-package" "$log" &&
     expect "with sudo apt-get" "$log" &&
     expect "apt-get update -qq" "$calls" &&
     expect "apt-get install -y -qq --no-install-recommends gate-check-no-such-package" "$calls" || return 1

@@ -18,18 +18,18 @@ install_packages() {
   me=$(basename "$0" .sh)
   if [ "$(id -u)" = 0 ]; then
     echo "$me: installing Debian packages $why: ${missing[*]}"
-  elif command -v sudo >/dev/null 2>&1; then
-    echo "$me: these Debian packages are missing, $why: ${missing[*]}"
+  else
+    echo "$me: these Debian packages are needed $why and are not installed: ${missing[*]}"
+    if ! command -v sudo >/dev/null 2>&1; then
+      {
+        echo "$me: sudo is not installed, so they cannot be installed from here. As root, run:"
+        echo "    apt-get install --no-install-recommends ${missing[*]}"
+        echo "$me: then run this command again as yourself."
+      } >&2
+      exit 1
+    fi
     echo "$me: installing them with sudo apt-get (sudo may ask for your password; the rest runs as you)"
     as_root=(sudo)
-  else
-    {
-      echo "$me: these Debian packages are missing, $why: ${missing[*]}"
-      echo "$me: sudo is not installed, so they cannot be installed from here. As root, run:"
-      echo "    apt-get install --no-install-recommends ${missing[*]}"
-      echo "$me: then run this command again as yourself."
-    } >&2
-    exit 1
   fi
 
   if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq ||
