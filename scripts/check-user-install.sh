@@ -19,6 +19,8 @@ if [ "$(id -u)" = 0 ]; then
     useradd --create-home --shell /bin/bash --comment "Gate install check" "$user" || exit 1
   fi
   home=$(getent passwd "$user" | cut -d: -f6)
+  # The user may not be able to enter the folder this was started from.
+  cd /
   work="$home/check"
   rm -rf "$work" "$home/.vst3"
   # as_user DIR COMMAND...: runs COMMAND in DIR as the user would from a login: their HOME, a plain PATH.
