@@ -33,7 +33,7 @@ run_as_checkout_user() {
       bash "$gate_checkout/cross/windows/prepare.sh" --packages-only
     fi
     echo "$me: started with sudo; the Debian packages are in place, and the rest runs as $SUDO_USER," \
-      "so that the checkout stays theirs and the plug-in goes to their ~/.vst3."
+      "so that what it builds or installs belongs to them and lands in their checkout and home."
     echo "$me: next time run it as yourself, without sudo: bash scripts/$me.sh" \
       "(it asks for sudo only when Debian packages are missing)"
     exec runuser -u "$SUDO_USER" -- bash "$@"
