@@ -19,6 +19,9 @@ case "${1:-}" in
   *) echo "usage: scripts/build-windows.sh [--check]" >&2; exit 2 ;;
 esac
 
+. "$root/scripts/lib/invoking-user.sh"
+run_as_checkout_user --windows "$root/scripts/build-windows.sh" "$@"
+
 GATE_JOBS=$jobs "$root/cross/windows/prepare.sh"
 
 cd "$root"

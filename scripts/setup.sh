@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the project needs on a Debian 12 machine and fetches JUCE 8.
+# Installs what the project needs on a Debian 12 machine and fetches JUCE 8. Run it as yourself:
+# missing Debian packages are installed through sudo, everything else belongs to you.
 # Safe to run again: every step checks whether its work is already done.
+# Usage: scripts/setup.sh [--packages-only]
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/lib/packages.sh"
 third_party="$root/third_party"
 juce_dir="$third_party/juce"
 
@@ -17,15 +20,9 @@ packages=(
   clang libclang-rt-14-dev
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_packages "to build and test the plug-in" "${packages[@]}"
+if [ "${1:-}" = --packages-only ]; then
+  exit 0
 fi
 
 # Debian 12 ships JUCE 7 only, so the JUCE 8 source comes from Debian 13's source package,

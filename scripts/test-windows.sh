@@ -21,20 +21,7 @@ for f in "$bundle/Contents/x86_64-win/Gate.vst3" "$build/tests/host/gate-host.ex
   fi
 done
 
-passed=0
-failed=0
-step() {
-  local name=$1
-  shift
-  echo "== $name"
-  if "$@"; then
-    passed=$((passed + 1))
-    echo "== $name: passed"
-  else
-    failed=$((failed + 1))
-    echo "== $name: FAILED"
-  fi
-}
+. "$root/scripts/lib/steps.sh"
 
 compare_engines() {
   local p="$root/src/processor"
@@ -53,5 +40,4 @@ step "host tests under Wine" bash -c 'cd "$1" && shift && "$@"' _ "$build/tests/
   "${run_windows[@]}" "$build/tests/host/HostTests.exe"
 step "engine output, Windows against Linux" compare_engines
 
-echo "$passed passed, $failed failed"
-[ $failed = 0 ]
+finish_steps

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Runs every test: the unit and host tests, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer, the state fuzzer for a
-# bounded time, the Windows module's checks under Wine, and a short run of the engine benchmark.
+# bounded time, the Windows module's checks under Wine, the set-up and install as an ordinary user,
+# and a short run of the engine benchmark.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
+
+. "$root/scripts/lib/invoking-user.sh"
+run_as_checkout_user --windows "$root/scripts/test.sh" "$@"
 
 bash "$root/scripts/setup.sh"
 
@@ -53,6 +57,9 @@ echo "== Windows module: cross-built, its resources checked, run under Wine"
 GATE_JOBS=$jobs bash "$root/scripts/build-windows.sh"
 # Wine runs headless; its view tests skip without a display.
 count_passed env -u DISPLAY bash "$root/scripts/test-windows.sh"
+
+echo "== Set-up and install as an ordinary user, in a fresh clone"
+count_passed bash "$root/scripts/check-user-install.sh"
 
 echo "== Engine benchmark (short run)"
 "$root/build/benchmarks/EngineBenchmark" --benchmark_min_time=0.05

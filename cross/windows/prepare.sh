@@ -6,11 +6,14 @@
 #     configuration that leaves the system's sources alone;
 #   - a copy of the JUCE tree with one Windows-only fix (third_party/juce-win);
 #   - libpng, libjpeg-turbo and GoogleTest built for MinGW from Debian's sources.
-# Every step is skipped when its result is already there, so running it again is quick.
+# Every step is skipped when its result is already there, so running it again is quick. Run it as
+# yourself: only missing Debian packages are installed through sudo.
+# Usage: cross/windows/prepare.sh [--packages-only]
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
+. "$root/scripts/lib/packages.sh"
 third_party="$root/third_party"
 win="$third_party/windows"
 jobs=${GATE_JOBS:-6}
@@ -21,12 +24,9 @@ packages=(
   cmake ninja-build ccache dpkg-dev xz-utils
 )
 
-installed=$(dpkg-query -W -f='${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null | grep -c '^ii' || true)
-if [ "$installed" -ne ${#packages[@]} ]; then
-  echo "prepare-windows: installing Debian packages for the cross build"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${packages[@]}"
+install_packages "for the Windows cross build" "${packages[@]}"
+if [ "${1:-}" = --packages-only ]; then
+  exit 0
 fi
 
 if [ ! -f "$third_party/juce/CMakeLists.txt" ]; then
