@@ -31,8 +31,10 @@ namespace
         may change in a parameter's value. */
     bool sameValue (const juce::var& a, const juce::var& b)
     {
+        // Compared as text: MemoryBlock's own comparison passes empty blocks' null data to memcmp.
         if (a.isBinaryData() || b.isBinaryData())
-            return a.isBinaryData() && b.isBinaryData() && *a.getBinaryData() == *b.getBinaryData();
+            return a.isBinaryData() && b.isBinaryData()
+                   && a.getBinaryData()->toBase64Encoding() == b.getBinaryData()->toBase64Encoding();
 
         const auto s = a.toString(), t = b.toString();
 

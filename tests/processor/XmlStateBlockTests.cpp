@@ -41,7 +41,8 @@ namespace
         return readXmlStateBlock (block.getData(), (int) block.getSize());
     }
 
-    /** Type, properties in order (binary ones marked) and children, one line per node. */
+    /** Type, properties in order with the kind of each value, and children, one line per node.
+        (ValueTree::isEquivalentTo would compare empty binary values through a null pointer.) */
     std::string describe (const juce::ValueTree& tree)
     {
         std::string text;
@@ -59,7 +60,8 @@ namespace
                 const auto& value = node[name];
                 text += " " + name.toString().toStdString()
                         + (value.isBinaryData() ? "=bin:" + value.getBinaryData()->toBase64Encoding().toStdString()
-                                                : "=\"" + value.toString().toStdString() + "\"");
+                           : value.isString()   ? "=\"" + value.toString().toStdString() + "\""
+                                                : "=other:" + value.toString().toStdString());
             }
 
             text += "\n";
@@ -170,7 +172,6 @@ TEST (XmlStateBlock, ReadsWhatTheFrameworkWritesAsItsOwnReadingWould)
 
         const auto actual = read (c.block);
         ASSERT_TRUE (actual.isValid()) << text;
-        EXPECT_TRUE (actual.isEquivalentTo (expected)) << text;
         EXPECT_EQ (describe (actual), describe (expected)) << text;
     }
 }
@@ -269,7 +270,7 @@ TEST (XmlStateBlock, LimitsOfNestingAndAttributes)
 
         if (c.accepted)
         {
-            EXPECT_TRUE (tree.isEquivalentTo (juce::ValueTree::fromXml (*juce::parseXML (c.text)))) << c.what;
+            EXPECT_EQ (describe (tree), describe (juce::ValueTree::fromXml (*juce::parseXML (c.text)))) << c.what;
         }
     }
 }
