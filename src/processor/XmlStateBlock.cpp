@@ -25,7 +25,7 @@ namespace
     // the square of the attributes on one element; this plug-in writes two per element.
     constexpr int maxAttributesPerElement = 256;
 
-    const juce::String base64Prefix ("base64:");
+    constexpr auto base64Prefix = "base64:";
 
     /** Whether the framework can turn a "base64:" attribute into a binary property safely. It sizes
         the property from the number before the dot without looking at what follows, so a negative
@@ -37,7 +37,7 @@ namespace
         if (! name.startsWith (base64Prefix))
             return true;
 
-        if (name.length() == base64Prefix.length())
+        if (name == base64Prefix)
             return false;
 
         const auto dot = value.indexOfChar ('.');
