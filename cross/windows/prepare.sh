@@ -5,7 +5,7 @@
 #     Direct2D, DirectWrite and UI Automation interfaces JUCE 8 uses), fetched with a private apt
 #     configuration that leaves the system's sources alone;
 #   - a copy of the JUCE tree with one Windows-only fix (third_party/juce-win);
-#   - libpng, libjpeg-turbo and GoogleTest built for MinGW from Debian's sources.
+#   - libpng, libjpeg-turbo, expat and GoogleTest built for MinGW from Debian's sources.
 # Every step is skipped when its result is already there, so running it again is quick. Run it as
 # yourself: only missing Debian packages are installed through sudo.
 # Usage: cross/windows/prepare.sh [--packages-only]
@@ -164,6 +164,18 @@ if [ ! -f "$prefix/lib/libjpeg.a" ]; then
     -DCMAKE_INSTALL_LIBDIR="$prefix/lib" -DCMAKE_INSTALL_INCLUDEDIR="$prefix/include"
   # JUCE includes jpeglib.h with JPEG_INTERNALS, as Debian's libjpeg development package allows.
   cp "$win/src/libjpeg-turbo/jpegint.h" "$prefix/include/"
+fi
+
+# The plug-in reads its saved state with expat, linked statically like the others.
+if [ ! -f "$prefix/lib/libexpat.a" ]; then
+  echo "prepare-windows: building expat for MinGW"
+  unpack_source expat
+  # Debian's security patches test "XML_DTD == 1", as its autotools build defines it; the CMake
+  # template defines it empty.
+  sed -i 's/^#cmakedefine XML_DTD$/#cmakedefine XML_DTD 1/' "$win/src/expat/expat/expat_config.h.cmake"
+  cmake_build expat "$win/src/expat/expat" \
+    -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF \
+    -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF -DCMAKE_INSTALL_LIBDIR=lib
 fi
 
 if [ ! -f "$prefix/lib/libgtest.a" ]; then

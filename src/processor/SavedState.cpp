@@ -74,16 +74,12 @@ void KestrunGateProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void KestrunGateProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = readXmlStateBlock (data, sizeInBytes);
+    auto state = readXmlStateBlock (data, sizeInBytes);
 
     // The root tag is compared ignoring case (the same test as hasTagName, without its debug
     // assertion, since a tag in other letter case is accepted on purpose).
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
-        return;
-
-    auto state = juce::ValueTree::fromXml (*xml);
-
-    if (hasCollidingProperties (state))
+    if (! state.isValid() || ! state.getType().toString().equalsIgnoreCase (apvts.state.getType().toString())
+        || hasCollidingProperties (state))
         return;
 
     dropValuesThatAreNotNumbers (state, apvts);

@@ -1,7 +1,10 @@
 #include "processor/XmlStateBlock.h"
 
+#include <expat.h>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace kestrungate
@@ -14,365 +17,188 @@ namespace
     constexpr int xmlBlockHeaderSize = 8;
 
     // This plug-in writes two levels (the root and its PARAM children); content carried along from
-    // elsewhere may nest a little deeper. The framework's XML reader, the value tree and the XML
-    // writer all recurse once per level, so absurd nesting must never reach them: it would overflow
-    // the stack of whatever thread the host restores on.
-    constexpr int maxElementDepth = 64;
+    // elsewhere may nest a little deeper. The value tree and the XML writer recurse once per level,
+    // so absurd nesting must never reach them: saving would overflow the stack.
+    constexpr size_t maxElementDepth = 64;
 
     // Saving writes each attribute through a search of those already written, so the time grows with
     // the square of the attributes on one element; this plug-in writes two per element.
     constexpr int maxAttributesPerElement = 256;
 
-    /** Strict UTF-8: no stray continuation bytes, no truncated or overlong sequences, no surrogates,
-        nothing above U+10FFFF. The framework's string class steps over a lead byte's continuation
-        bytes without looking at them, so a malformed sequence at the end would walk it past the end
-        of the text. */
-    bool isValidUtf8 (const juce::uint8* text, size_t size) noexcept
+    constexpr auto base64Prefix = "base64:";
+
+    /** Whether the framework can turn a "base64:" attribute into a binary property safely. It sizes
+        the property from the number before the dot without looking at what follows, so a negative
+        number throws from inside the restore and a large one takes gigabytes for a few bytes of
+        text; the block it writes never claims more bytes than its characters carry. An attribute
+        named just "base64:" would make a property without a name. */
+    bool isSafeBinaryAttribute (const juce::String& name, const juce::String& value)
     {
-        size_t i = 0;
+        if (! name.startsWith (base64Prefix))
+            return true;
 
-        while (i < size)
-        {
-            const auto lead = text[i];
+        if (name == base64Prefix)
+            return false;
 
-            if (lead < 0x80)
-            {
-                ++i;
-                continue;
-            }
+        const auto dot = value.indexOfChar ('.');
 
-            size_t length = 0;
-            juce::uint32 minimum = 0, codePoint = 0;
+        if (dot < 0)
+            return true; // not read as binary: the attribute stays a text property
 
-            if (lead >= 0xc2 && lead <= 0xdf)      { length = 2; minimum = 0x80;    codePoint = lead & 0x1fu; }
-            else if (lead >= 0xe0 && lead <= 0xef) { length = 3; minimum = 0x800;   codePoint = lead & 0x0fu; }
-            else if (lead >= 0xf0 && lead <= 0xf4) { length = 4; minimum = 0x10000; codePoint = lead & 0x07u; }
-            else return false;
-
-            if (size - i < length)
-                return false;
-
-            for (size_t k = 1; k < length; ++k)
-            {
-                const auto next = text[i + k];
-
-                if ((next & 0xc0) != 0x80)
-                    return false;
-
-                codePoint = (codePoint << 6) | (next & 0x3fu);
-            }
-
-            if (codePoint < minimum || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-                return false;
-
-            i += length;
-        }
-
-        return true;
+        const auto claimedBytes = (juce::int64) value.substring (0, dot).getIntValue();
+        const auto characters = (juce::int64) value.substring (dot + 1).length();
+        return claimedBytes >= 0 && claimedBytes * 8 <= characters * 6;
     }
 
-    /** Walks a document the way the framework's XML reader will, without recursion, and accepts it
-        only if the reader can take it safely: nesting within maxElementDepth, at most
-        maxAttributesPerElement attributes on an element, no document type declaration (its entities
-        expand without limit, and recursively), no processing instruction inside an element, only the
-        predefined and numeric character references, and names in plain ASCII so that where a name
-        ends never depends on the host's locale. Everything outside that subset is refused rather
-        than guessed at; no state this plug-in writes comes near it. */
-    class DocumentCheck
+    struct ParserDeleter
+    {
+        void operator() (XML_Parser parser) const noexcept { XML_ParserFree (parser); }
+    };
+
+    /** Builds the value tree from expat's events with a stack of open elements, so no depth of
+        nesting in the text reaches the call stack. Each element becomes a node through
+        ValueTree::fromXml of an element holding only its tag and attributes, which gives the
+        framework's own property types and order ("base64:" attributes as binary data, two
+        attributes naming one property kept as two). Text, CDATA, comments and processing
+        instructions are checked by expat and otherwise ignored, as fromXml ignores text. */
+    class TreeBuilder
     {
     public:
-        DocumentCheck (const char* textToCheck, size_t numBytes) noexcept
-            : text (textToCheck), size (numBytes)
+        TreeBuilder() = default;
+
+        juce::ValueTree read (const char* text, size_t length)
         {
-        }
+            // The encoding given here wins over whatever the document declares: the block's text is
+            // UTF-8, as the framework writes and reads it.
+            std::unique_ptr<XML_ParserStruct, ParserDeleter> owner (XML_ParserCreate ("UTF-8"));
 
-        bool isSafeToParse() noexcept
-        {
-            if (! skipMarkupOutsideElements() || ! at ('<'))
-                return false;
+            if (owner == nullptr)
+                return {};
 
-            for (int depth = 0;;)
-            {
-                bool hasContent = false;
+            parser = owner.get();
+            XML_SetUserData (parser, this);
+            XML_SetElementHandler (parser, startElement, endElement);
+            XML_SetStartDoctypeDeclHandler (parser, startDoctype);
+            XML_SetEntityDeclHandler (parser, entityDeclaration);
 
-                if (! skipStartTag (hasContent))
-                    return false;
+            XML_Parse (parser, text, (int) length, XML_TRUE);
 
-                if (hasContent && ++depth > maxElementDepth)
-                    return false;
-
-                // Content up to the next child's start tag, or the end of the root element.
-                for (;;)
-                {
-                    if (depth == 0)
-                        return true;
-
-                    if (pos >= size)
-                        return false;
-
-                    if (startsWith ("</"))
-                    {
-                        // The reader ends an element at the next '>' whatever the name says.
-                        if (! skipPast (">", 2))
-                            return false;
-
-                        --depth;
-                    }
-                    else if (startsWith ("<!--"))
-                    {
-                        if (! skipPast ("-->", 4))
-                            return false;
-                    }
-                    else if (startsWith ("<![CDATA["))
-                    {
-                        if (! skipPast ("]]>", 9))
-                            return false;
-                    }
-                    else if (startsWith ("<!") || startsWith ("<?"))
-                    {
-                        // Inside an element the reader loops for ever on a processing instruction
-                        // that text follows: it skips it, finds text, steps back before it, and again.
-                        return false;
-                    }
-                    else if (at ('<'))
-                    {
-                        break;
-                    }
-                    else if (at ('&'))
-                    {
-                        if (! skipReference())
-                            return false;
-                    }
-                    else
-                    {
-                        ++pos;
-                    }
-                }
-            }
+            // Only a root element read to its end is a result; expat stops at the first error, and
+            // the builder stops it on anything it refuses, leaving a partial tree that is dropped.
+            return complete ? root : juce::ValueTree();
         }
 
     private:
-        bool at (char c) const noexcept
+        void stop (bool isComplete) noexcept
         {
-            return pos < size && text[pos] == c;
+            if (stopped)
+                return;
+
+            stopped = true;
+            complete = isComplete;
+            XML_StopParser (parser, XML_FALSE);
         }
 
-        bool startsWith (const char* token) const noexcept
+        void openElement (const XML_Char* name, const XML_Char** attributes)
         {
-            const auto length = std::strlen (token);
-            return size - pos >= length && std::memcmp (text + pos, token, length) == 0;
-        }
+            if (openElements.size() == maxElementDepth)
+                return stop (false);
 
-        bool startsWithIgnoringCase (const char* token) const noexcept
-        {
-            const auto length = std::strlen (token);
+            juce::XmlElement element (juce::String::fromUTF8 (name));
 
-            if (size - pos < length)
-                return false;
-
-            for (size_t i = 0; i < length; ++i)
+            for (int i = 0; attributes[i] != nullptr; i += 2)
             {
-                const auto c = text[pos + i];
+                if (i / 2 == maxAttributesPerElement)
+                    return stop (false);
 
-                if ((c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c) != token[i])
-                    return false;
+                const auto attributeName = juce::String::fromUTF8 (attributes[i]);
+                const auto value = juce::String::fromUTF8 (attributes[i + 1]);
+
+                if (! isSafeBinaryAttribute (attributeName, value))
+                    return stop (false);
+
+                // Expat refuses an attribute given twice, so each one is added at the end.
+                element.setAttribute (attributeName, value);
             }
 
-            return true;
+            auto node = juce::ValueTree::fromXml (element);
+
+            if (openElements.empty())
+                root = node;
+            else
+                openElements.back().appendChild (node, nullptr);
+
+            openElements.push_back (node);
         }
 
-        /** Moves past the first occurrence of token that starts at least `from` bytes ahead. */
-        bool skipPast (const char* token, size_t from) noexcept
+        void closeElement()
         {
-            const auto length = std::strlen (token);
+            openElements.pop_back();
 
-            for (auto i = pos + from; i + length <= size; ++i)
+            // Whatever follows the root element is not part of the state.
+            if (openElements.empty())
+                stop (true);
+        }
+
+        // Expat is C: nothing may unwind through it, so a failure in a handler (an allocation the
+        // size of the text) refuses the block instead. Once stopped, the handlers ignore what expat
+        // may still report (the end of an empty element it was told to stop at the start of).
+        static void XMLCALL startElement (void* builder, const XML_Char* name, const XML_Char** attributes)
+        {
+            auto& self = *static_cast<TreeBuilder*> (builder);
+
+            if (self.stopped)
+                return;
+
+            try
             {
-                if (std::memcmp (text + i, token, length) == 0)
-                {
-                    pos = i + length;
-                    return true;
-                }
+                self.openElement (name, attributes);
             }
-
-            return false;
-        }
-
-        void skipWhitespace() noexcept
-        {
-            // The reader's whitespace is the ASCII set only.
-            while (pos < size && (text[pos] == ' ' || (text[pos] >= 9 && text[pos] <= 13)))
-                ++pos;
-        }
-
-        /** Whitespace, comments and processing instructions (the XML declaration among them) before the
-            root element. A document type declaration is refused. */
-        bool skipMarkupOutsideElements() noexcept
-        {
-            for (;;)
+            catch (...)
             {
-                skipWhitespace();
-
-                if (startsWith ("<!--"))
-                {
-                    if (! skipPast ("-->", 4))
-                        return false;
-                }
-                else if (startsWith ("<?"))
-                {
-                    if (! skipPast ("?>", 2))
-                        return false;
-                }
-                else
-                {
-                    return ! startsWith ("<!");
-                }
+                self.stop (false);
             }
         }
 
-        static bool isNameCharacter (char c) noexcept
+        static void XMLCALL endElement (void* builder, const XML_Char*)
         {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                   || c == '_' || c == '-' || c == ':' || c == '.';
-        }
+            auto& self = *static_cast<TreeBuilder*> (builder);
 
-        bool skipName() noexcept
-        {
-            const auto start = pos;
+            if (self.stopped)
+                return;
 
-            while (pos < size && isNameCharacter (text[pos]))
-                ++pos;
-
-            // A non-ASCII letter right after would extend the name in some locales and not in others.
-            return pos > start && (pos == size || (juce::uint8) text[pos] < 0x80);
-        }
-
-        /** From an element's '<' to the end of its start tag; hasContent tells "<a>" from "<a/>". */
-        bool skipStartTag (bool& hasContent) noexcept
-        {
-            ++pos;
-
-            if (! skipName())
-                return false;
-
-            for (int attributes = 0;; ++attributes)
+            try
             {
-                skipWhitespace();
-
-                if (startsWith ("/>"))
-                {
-                    pos += 2;
-                    hasContent = false;
-                    return true;
-                }
-
-                if (at ('>'))
-                {
-                    ++pos;
-                    hasContent = true;
-                    return true;
-                }
-
-                if (attributes == maxAttributesPerElement || ! skipName())
-                    return false;
-
-                skipWhitespace();
-
-                if (! at ('='))
-                    return false;
-
-                ++pos;
-                skipWhitespace();
-
-                if (! skipQuotedValue())
-                    return false;
+                self.closeElement();
+            }
+            catch (...)
+            {
+                self.stop (false);
             }
         }
 
-        bool skipQuotedValue() noexcept
+        // A document type declaration is where entities are declared; no state needs one.
+        static void XMLCALL startDoctype (void* builder, const XML_Char*, const XML_Char*, const XML_Char*, int)
         {
-            if (! at ('"') && ! at ('\''))
-                return false;
-
-            const auto quote = text[pos++];
-
-            while (pos < size)
-            {
-                if (text[pos] == quote)
-                {
-                    ++pos;
-                    return true;
-                }
-
-                if (text[pos] == '&')
-                {
-                    if (! skipReference())
-                        return false;
-                }
-                else
-                {
-                    ++pos;
-                }
-            }
-
-            return false;
+            static_cast<TreeBuilder*> (builder)->stop (false);
         }
 
-        /** The five predefined entities (the reader ignores their case) and decimal or hexadecimal
-            character references within the reader's digit limits, naming a character that a string can
-            hold. The reader would look anything else up in a document type declaration. */
-        bool skipReference() noexcept
+        static void XMLCALL entityDeclaration (void* builder, const XML_Char*, int, const XML_Char*, int,
+                                               const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
         {
-            ++pos;
-
-            for (auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-            {
-                if (startsWithIgnoringCase (name))
-                {
-                    pos += std::strlen (name);
-                    return true;
-                }
-            }
-
-            if (! at ('#'))
-                return false;
-
-            ++pos;
-            const bool hex = at ('x') || at ('X');
-
-            if (hex)
-                ++pos;
-
-            const int maxDigits = hex ? 8 : 12;
-            juce::int64 codePoint = 0;
-            int digits = 0;
-
-            for (; pos < size && text[pos] != ';'; ++pos)
-            {
-                const auto c = text[pos];
-                const int digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) c)
-                                      : (c >= '0' && c <= '9' ? c - '0' : -1);
-
-                if (digit < 0 || ++digits > maxDigits)
-                    return false;
-
-                codePoint = codePoint * (hex ? 16 : 10) + digit;
-            }
-
-            if (digits == 0 || ! at (';'))
-                return false;
-
-            ++pos;
-            return codePoint > 0 && codePoint <= 0x10ffff && ! (codePoint >= 0xd800 && codePoint <= 0xdfff);
+            static_cast<TreeBuilder*> (builder)->stop (false);
         }
 
-        const char* text;
-        size_t size;
-        size_t pos = 0;
+        XML_Parser parser = nullptr;
+        std::vector<juce::ValueTree> openElements;
+        juce::ValueTree root;
+        bool stopped = false, complete = false;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TreeBuilder)
     };
 }
 
-std::unique_ptr<juce::XmlElement> readXmlStateBlock (const void* data, int sizeInBytes)
+juce::ValueTree readXmlStateBlock (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= xmlBlockHeaderSize
         || juce::ByteOrder::littleEndianInt (data) != xmlBlockMagic)
@@ -386,15 +212,11 @@ std::unique_ptr<juce::XmlElement> readXmlStateBlock (const void* data, int sizeI
     const auto* text = static_cast<const char*> (data) + xmlBlockHeaderSize;
     const auto available = std::min ((size_t) claimedLength, (size_t) (sizeInBytes - xmlBlockHeaderSize));
 
-    // The reader stops at a zero byte, so nothing after one is part of the document.
+    // The framework's reader stops at a zero byte, so nothing after one is part of the document.
     const auto* end = static_cast<const char*> (std::memchr (text, 0, available));
     const auto length = end != nullptr ? (size_t) (end - text) : available;
 
-    if (! isValidUtf8 (reinterpret_cast<const juce::uint8*> (text), length)
-        || ! DocumentCheck (text, length).isSafeToParse())
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (text, (int) length));
+    return TreeBuilder().read (text, length);
 }
 
 } // namespace kestrungate

@@ -1,19 +1,21 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-#include <memory>
+#include <juce_data_structures/juce_data_structures.h>
 
 namespace kestrungate
 {
 
-/** The XML of the framework's state block (magic, length, UTF-8 text, a zero byte), or nothing if
-    the block is not one that the framework's XML reader, value tree and writer can take safely.
+/** The value tree held by the framework's XML state block (magic, length, UTF-8 text, a zero byte),
+    built as ValueTree::fromXml builds it from the framework's parse of the same text; an invalid tree
+    if the block holds no well-formed document or one this plug-in does not take.
 
-    Refused before they see it: invalid UTF-8, absurd nesting, entity expansion, and the malformed
-    forms the reader tolerates in ways that lose or corrupt content. A length field that claims more
-    than the block holds is read as far as the block goes.
+    The text is read by expat, which was made for untrusted input; the framework's XML reader never
+    sees it. Refused as a whole: anything that is not well-formed XML 1.0 in UTF-8, a document type
+    declaration, nesting or attribute counts beyond what a saved state could need, and binary
+    ("base64:") attributes that claim more bytes than they carry. A length field that claims more
+    than the block holds is read as far as the block goes, and nothing after the root element is
+    read.
 */
-std::unique_ptr<juce::XmlElement> readXmlStateBlock (const void* data, int sizeInBytes);
+juce::ValueTree readXmlStateBlock (const void* data, int sizeInBytes);
 
 } // namespace kestrungate

@@ -1,4 +1,5 @@
 #include "processor/KestrunGateProcessor.h"
+#include "processor/XmlStateBlock.h"
 
 #include <cmath>
 #include <cstdint>
@@ -6,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -24,32 +27,55 @@ namespace
         return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
     }
 
-    /** Attribute values match exactly, or as numbers within what one more conversion to normalised and
-        back may change in a parameter's value. */
-    bool sameValue (const juce::String& a, const juce::String& b)
+    /** Values match exactly, or as numbers within what one more conversion to normalised and back
+        may change in a parameter's value. */
+    bool sameValue (const juce::var& a, const juce::var& b)
     {
-        if (a == b)
+        // Compared as text: MemoryBlock's own comparison passes empty blocks' null data to memcmp.
+        if (a.isBinaryData() || b.isBinaryData())
+            return a.isBinaryData() && b.isBinaryData()
+                   && a.getBinaryData()->toBase64Encoding() == b.getBinaryData()->toBase64Encoding();
+
+        const auto s = a.toString(), t = b.toString();
+
+        if (s == t)
             return true;
 
-        const auto x = a.getDoubleValue(), y = b.getDoubleValue();
+        const auto x = s.getDoubleValue(), y = t.getDoubleValue();
         return std::isfinite (x) && std::isfinite (y) && std::abs (x - y) <= 1.0e-5 * std::max (1.0, std::abs (x));
     }
 
-    bool sameElement (const juce::XmlElement& a, const juce::XmlElement& b)
+    bool sameTree (const juce::ValueTree& first, const juce::ValueTree& second)
     {
-        if (a.getTagName() != b.getTagName() || a.getNumAttributes() != b.getNumAttributes()
-            || a.getNumChildElements() != b.getNumChildElements())
-            return false;
+        std::vector<std::pair<juce::ValueTree, juce::ValueTree>> pending { { first, second } };
 
-        for (int i = 0; i < a.getNumAttributes(); ++i)
-            if (a.getAttributeName (i) != b.getAttributeName (i) || ! sameValue (a.getAttributeValue (i), b.getAttributeValue (i)))
+        while (! pending.empty())
+        {
+            const auto [a, b] = pending.back();
+            pending.pop_back();
+
+            if (a.getType() != b.getType() || a.getNumProperties() != b.getNumProperties()
+                || a.getNumChildren() != b.getNumChildren())
                 return false;
 
-        for (int i = 0; i < a.getNumChildElements(); ++i)
-            if (! sameElement (*a.getChildElement (i), *b.getChildElement (i)))
-                return false;
+            for (int i = 0; i < a.getNumProperties(); ++i)
+            {
+                const auto name = a.getPropertyName (i);
+
+                if (name != b.getPropertyName (i) || ! sameValue (a[name], b[name]))
+                    return false;
+            }
+
+            for (int i = 0; i < a.getNumChildren(); ++i)
+                pending.push_back ({ a.getChild (i), b.getChild (i) });
+        }
 
         return true;
+    }
+
+    juce::ValueTree read (const juce::MemoryBlock& block)
+    {
+        return kestrungate::readXmlStateBlock (block.getData(), (int) block.getSize());
     }
 }
 
@@ -83,10 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     processor->setStateInformation (saved.getData(), (int) saved.getSize());
     const auto again = save();
 
-    const auto first = juce::parseXML (textOf (saved));
-    const auto second = juce::parseXML (textOf (again));
+    const auto first = read (saved);
+    const auto second = read (again);
 
-    if (first == nullptr || second == nullptr || ! sameElement (*first, *second))
+    if (! first.isValid() || ! second.isValid() || ! sameTree (first, second))
     {
         std::fprintf (stderr, "saved:   %s\nresaved: %s\n", textOf (saved).toRawUTF8(), textOf (again).toRawUTF8());
         std::abort();

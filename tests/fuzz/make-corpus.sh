@@ -26,3 +26,4 @@ block partial.bin "$decl"'<Parameters><PARAM id="threshold" value="-20.0"/></Par
 block extra-children.bin "$decl"'<Parameters><PARAM id="attack" value="2.0" note="fast &amp; tight"/><PARAM id="hold" value="5.0"/><Extra a="1"><Nested b="&#233;"/><!-- c --><![CDATA[x]]></Extra><PARAM id="release" value="600"/><PARAM id="threshold" value="-33.3"/></Parameters>'
 block capitals.bin "$decl"'<PARAMETERS><PARAM id="threshold" value="-12.5"/><PARAM id="release" value="80"/></PARAMETERS>'
 block long-length.bin "$decl"'<Parameters><PARAM id="release" value="30"/></Parameters>' 100000
+block binary.bin "$decl"'<Parameters><PARAM id="threshold" value="-20.0"/><Extra base64:blob="3..Df." note="d&#233;j&#224;"/></Parameters>'
