@@ -49,4 +49,6 @@ SOURCES
   dpkg-source --no-check -x "$dsc" "$juce_dir.tmp"
   mv "$juce_dir.tmp" "$juce_dir"
 fi
+# Our own fixes to the framework, on every run, so that a tree unpacked before them gets them too.
+bash "$root/scripts/apply-juce-patches.sh" "$juce_dir"
 echo "setup: JUCE $(sed -n 's/^project(JUCE VERSION \([0-9.]*\).*/\1/p' "$juce_dir/CMakeLists.txt") in $juce_dir"

@@ -83,8 +83,12 @@ fi
 # --- JUCE for Windows: the shared tree, hard-linked, with one file pair replaced -----------------------
 # Debian's JUCE adds operator<< (String&, unsigned int) for 32-bit Linux; on Windows juce_wchar is
 # unsigned int, so it collides with the character overload. The copy limits it to UTF-32 wchar_t.
+# It is copied from the tree with our own patches applied; a copy made before a patch was added
+# or changed is made again, as the patches' content is part of its key.
 juce_win="$third_party/juce-win"
-juce_id=$(stat -c '%i %Y' "$third_party/juce/modules/juce_core/text/juce_String.cpp")
+bash "$root/scripts/apply-juce-patches.sh" "$third_party/juce"
+juce_patches_id=$(cat "$root/patches/juce/series" "$root"/patches/juce/*.patch | sha256sum | cut -c1-16)
+juce_id="$(stat -c '%i %Y' "$third_party/juce/modules/juce_core/text/juce_String.cpp") $juce_patches_id"
 if [ "$(cat "$juce_win/.source" 2>/dev/null)" != "$juce_id" ]; then
   echo "prepare-windows: making $juce_win"
   rm -rf "$juce_win"

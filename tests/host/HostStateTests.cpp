@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <limits>
 #include <optional>
 
 namespace gatehost::test
@@ -74,18 +77,128 @@ namespace
         return state;
     }
 
-    /** An activated instance whose host has set threshold -18 dB, attack 20 ms and release 10 ms
-        and, if asked, bypassed it for one block. */
-    std::unique_ptr<HostedPlugin> makeChangedInstance (bool bypassed)
+    constexpr char privateDataMarker[] = "JUCEPrivateData";
+    constexpr auto lowestInt = std::numeric_limits<int>::min();
+    constexpr auto highestInt = std::numeric_limits<int>::max();
+
+    /** A component stream laid out as the wrapper writes it: the processor block, a zero int64, the
+        private tree's bytes, the size field (the tree's true size unless given) and the marker. */
+    juce::MemoryBlock withTrailer (const juce::MemoryBlock& processorBlock, const juce::MemoryBlock& tree,
+                                   std::optional<std::int64_t> sizeField = std::nullopt)
+    {
+        juce::MemoryOutputStream out;
+        out << processorBlock;
+        out.writeInt64 (0);
+        out << tree;
+        out.writeInt64 (sizeField.value_or (static_cast<std::int64_t> (tree.getSize())));
+        out.write (privateDataMarker, sizeof (privateDataMarker) - 1);
+        return out.getMemoryBlock();
+    }
+
+    /** The private tree the wrapper writes: its type and the Bypass property. */
+    juce::MemoryBlock bypassTree (bool bypassed)
+    {
+        juce::ValueTree tree (privateDataMarker);
+        tree.setProperty ("Bypass", bypassed, nullptr);
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        return out.getMemoryBlock();
+    }
+
+    /** A count as InputStream::readCompressedInt reads it, in four bytes: written by hand, since
+        OutputStream::writeCompressedInt cannot write the lowest int. */
+    void writeCount (juce::MemoryOutputStream& out, int count)
+    {
+        const auto magnitude = count < 0 ? 0u - static_cast<std::uint32_t> (count) : static_cast<std::uint32_t> (count);
+        out.writeByte (static_cast<char> (count < 0 ? 0x84 : 0x04));
+        out.writeInt (static_cast<int> (magnitude));
+    }
+
+    /** The start of a private tree in the value tree's binary layout: its type, then the count of
+        its properties; the caller writes those and what follows. */
+    void startTree (juce::MemoryOutputStream& out, int numProperties)
+    {
+        out.writeString (privateDataMarker);
+        writeCount (out, numProperties);
+    }
+
+    /** A private tree whose only child has an only child, and so on, this many levels deep. */
+    juce::MemoryBlock nestedTrees (int levels)
+    {
+        juce::MemoryOutputStream out;
+        startTree (out, 0);
+
+        for (int level = 1; level < levels; ++level)
+        {
+            out.writeCompressedInt (1); // one child: its type, no properties
+            out.writeString ("a");
+            out.writeCompressedInt (0);
+        }
+
+        out.writeCompressedInt (0); // the innermost has no children
+        return out.getMemoryBlock();
+    }
+
+    constexpr char boolFalseVar = 3, arrayVar = 7, binaryVar = 8;
+
+    /** A private tree whose Bypass is an array holding an array, and so on, this many levels deep. */
+    juce::MemoryBlock nestedArrays (int levels)
+    {
+        juce::MemoryOutputStream out;
+        startTree (out, 1);
+        out.writeString ("Bypass");
+
+        for (int level = 0; level < levels; ++level)
+        {
+            out.writeCompressedInt (3); // the var's size, which reading an array ignores
+            out.writeByte (arrayVar);
+            out.writeCompressedInt (1);
+        }
+
+        out.writeCompressedInt (1);
+        out.writeByte (boolFalseVar);
+        out.writeCompressedInt (0);
+        return out.getMemoryBlock();
+    }
+
+    /** A private tree whose Bypass is a var of this kind announcing this size (for an array, this
+        many elements), followed by only a few bytes. */
+    juce::MemoryBlock treeWithBypassVar (char kind, int announced)
+    {
+        juce::MemoryOutputStream out;
+        startTree (out, 1);
+        out.writeString ("Bypass");
+        out.writeCompressedInt (kind == arrayVar ? 5 : announced);
+        out.writeByte (kind);
+
+        if (kind == arrayVar)
+            out.writeCompressedInt (announced);
+
+        out.writeInt64 (0);
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock treeWithCounts (int numProperties, int numChildren)
+    {
+        juce::MemoryOutputStream out;
+        startTree (out, numProperties);
+        writeCount (out, numChildren);
+        return out.getMemoryBlock();
+    }
+
+    /** An activated instance whose host has, if asked, set threshold -18 dB, attack 20 ms and
+        release 10 ms and bypassed it for one block. */
+    std::unique_ptr<HostedPlugin> makeInstance (bool changed, bool bypassed)
     {
         auto plugin = loadBuiltPlugin();
 
         if (plugin == nullptr)
             return nullptr;
 
-        for (const auto& [name, value] : { std::pair { "Threshold", 0.75f }, std::pair { "Attack", 1.0f }, std::pair { "Release", 0.0f } })
-            if (auto* p = findParameter (*plugin, name))
-                p->setValue (value);
+        if (changed)
+            for (const auto& [name, value] : { std::pair { "Threshold", 0.75f }, std::pair { "Attack", 1.0f }, std::pair { "Release", 0.0f } })
+                if (auto* p = findParameter (*plugin, name))
+                    p->setValue (value);
 
         plugin->activate (sampleRate, blockSize);
         juce::AudioBuffer<float> block (2, blockSize);
@@ -122,7 +235,7 @@ TEST (HostState, theStoredStateIsTheProcessorBlockFollowedByTheWrappersTrailer)
     {
         SCOPED_TRACE (c.description);
 
-        const auto plugin = c.changed ? makeChangedInstance (c.bypassed) : loadBuiltPlugin();
+        const auto plugin = makeInstance (c.changed, c.bypassed);
         ASSERT_NE (plugin, nullptr);
 
         const auto state = readStoredState (plugin->getComponentState());
@@ -164,7 +277,7 @@ TEST (HostState, restoringIntoANewInstanceBringsTheValuesAndTheBypassBack)
         { "a bare processor block, as from another source", true },
     };
 
-    const auto source = makeChangedInstance (true);
+    const auto source = makeInstance (true, true);
     ASSERT_NE (source, nullptr);
     const auto stored = source->getComponentState();
     const auto sourceState = readStoredState (stored);
@@ -219,6 +332,99 @@ TEST (HostState, restoringIntoANewInstanceBringsTheValuesAndTheBypassBack)
         });
 
         EXPECT_EQ (firstDifference (output, delayedInput) == -1, expectBypassed);
+    }
+}
+
+TEST (HostState, aDamagedOrCraftedStreamLeavesTheValuesThatCanBeReadAndAWellFormedState)
+{
+    enum class Values { ofTheBlock, asTheyWere };
+
+    struct CraftedCase
+    {
+        const char* description;
+        std::function<juce::MemoryBlock (const juce::MemoryBlock& processorBlock)> makeStream;
+        Values values;
+        bool bypassed; // after the stream; the instance is bypassed before it arrives
+    };
+
+    // Every trailer that does not fit, and every private tree that cannot be read safely, is
+    // ignored as a whole: the bypass stays, the processor block before it is still restored.
+    const CraftedCase cases[] {
+        { "an intact stream whose trailer turns the bypass off",
+          [] (const auto& b) { return withTrailer (b, bypassTree (false)); }, Values::ofTheBlock, false },
+        { "the trailer alone, without a processor block",
+          [] (const auto&) { return withTrailer ({}, bypassTree (false)); }, Values::asTheyWere, false },
+        { "a size field larger than the stream",
+          [] (const auto& b) { return withTrailer (b, bypassTree (false), 1 << 20); }, Values::ofTheBlock, true },
+        { "a size field at its largest value, all bits set",
+          [] (const auto& b) { return withTrailer (b, bypassTree (false), -1); }, Values::ofTheBlock, true },
+        { "a negative size field",
+          [] (const auto& b) { return withTrailer (b, bypassTree (false), -1000); }, Values::ofTheBlock, true },
+        { "a size field one byte larger than the bytes before it",
+          [] (const auto& b) { return withTrailer (b, bypassTree (false), static_cast<std::int64_t> (b.getSize() + bypassTree (false).getSize()) + 1); },
+          Values::ofTheBlock, true },
+        { "the marker's last letter replaced by a UTF-8 lead byte",
+          [] (const auto& b)
+          {
+              auto stream = withTrailer (b, bypassTree (false));
+              stream[stream.getSize() - 1] = static_cast<char> (0xf0);
+              return stream;
+          },
+          Values::ofTheBlock, true },
+        { "a private tree nested 300,000 levels deep",
+          [] (const auto& b) { return withTrailer (b, nestedTrees (300000)); }, Values::ofTheBlock, true },
+        { "a private tree holding arrays nested 300,000 levels deep",
+          [] (const auto& b) { return withTrailer (b, nestedArrays (300000)); }, Values::ofTheBlock, true },
+        { "a private tree announcing 2^31 - 1 properties",
+          [] (const auto& b) { return withTrailer (b, treeWithCounts (highestInt, 0)); }, Values::ofTheBlock, true },
+        { "a private tree announcing -2^31 properties",
+          [] (const auto& b) { return withTrailer (b, treeWithCounts (lowestInt, 0)); }, Values::ofTheBlock, true },
+        { "a private tree announcing 2^31 - 1 children",
+          [] (const auto& b) { return withTrailer (b, treeWithCounts (0, highestInt)); }, Values::ofTheBlock, true },
+        { "a private tree holding a binary var of 2 GB",
+          [] (const auto& b) { return withTrailer (b, treeWithBypassVar (binaryVar, highestInt)); }, Values::ofTheBlock, true },
+        { "a private tree holding an array of 2^31 - 1 elements",
+          [] (const auto& b) { return withTrailer (b, treeWithBypassVar (arrayVar, highestInt)); }, Values::ofTheBlock, true },
+    };
+
+    const auto source = makeInstance (true, false);
+    ASSERT_NE (source, nullptr);
+    const auto sourceState = readStoredState (source->getComponentState());
+    ASSERT_TRUE (sourceState.has_value());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+
+        const auto target = makeInstance (false, true);
+        ASSERT_NE (target, nullptr);
+        target->setComponentState (c.makeStream (sourceState->processorBlock));
+
+        const auto expectedTexts = c.values == Values::ofTheBlock
+                                     ? std::array { "-18.0 dB", "20.0 ms", "10.0 ms" }
+                                     : std::array { "-40.0 dB", "1.0 ms", "120.0 ms" };
+
+        const auto expectValues = [&] (HostedPlugin& plugin)
+        {
+            const char* names[] { "Threshold", "Attack", "Release" };
+
+            for (size_t i = 0; i < 3; ++i)
+                if (auto* p = findParameter (plugin, names[i]))
+                    EXPECT_EQ (p->getCurrentValueAsText().toStdString(), expectedTexts[i]) << names[i];
+
+            EXPECT_EQ (plugin.getInstance().getBypassParameter()->getValue(), c.bypassed ? 1.0f : 0.0f);
+        };
+
+        expectValues (*target);
+
+        // What it saves next is well-formed and brings the same values into a new instance.
+        const auto saved = target->getComponentState();
+        ASSERT_TRUE (readStoredState (saved).has_value());
+
+        const auto restored = loadBuiltPlugin();
+        ASSERT_NE (restored, nullptr);
+        restored->setComponentState (saved);
+        expectValues (*restored);
     }
 }
 
