@@ -50,8 +50,47 @@ namespace
         return false;
     }
 
-    /** A "value" that reads as NaN has no place in any range (clamping passes it through); such a
-        parameter falls back to its default, as it does when its value is missing. */
+    /** Whether the framework can turn this text into a number without overflowing. Its reader
+        accumulates an exponent's digits in an int, so more than nine of them after the leading
+        zeros overflow it (such a number is zero or infinite anyway); every digit of a mantissa
+        beyond its precision adds one to that exponent, so an absurdly long mantissa does too. */
+    bool isSafeNumberText (const juce::String& text)
+    {
+        constexpr int maxLength = 4096;
+
+        if (text.length() > maxLength)
+            return false;
+
+        auto p = text.getCharPointer().findEndOfWhitespace();
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        for (bool dotFound = false; p.isDigit() || (*p == '.' && ! dotFound); ++p)
+            dotFound = dotFound || *p == '.';
+
+        if (*p != 'e' && *p != 'E')
+            return true;
+
+        ++p;
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        while (*p == '0')
+            ++p;
+
+        int significantDigits = 0;
+
+        for (; p.isDigit(); ++p)
+            ++significantDigits;
+
+        return significantDigits <= 9;
+    }
+
+    /** A "value" that reads as NaN has no place in any range (clamping passes it through), and one
+        the framework cannot read safely has no number at all; such a parameter falls back to its
+        default, as it does when its value is missing. */
     void dropValuesThatAreNotNumbers (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
     {
         static const juce::Identifier idProperty ("id"), valueProperty ("value");
@@ -59,7 +98,8 @@ namespace
         for (auto child : state)
             if (parameters.getParameter (child.getProperty (idProperty).toString()) != nullptr)
                 if (auto* value = child.getPropertyPointer (valueProperty))
-                    if (std::isnan (static_cast<float> (*value)))
+                    if ((value->isString() && ! isSafeNumberText (value->toString()))
+                        || std::isnan (static_cast<float> (*value)))
                         child.removeProperty (valueProperty, nullptr);
     }
 }
