@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every test: the unit and host tests, the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer, the state fuzzer for a
+# UndefinedBehaviorSanitizer, the concurrency tests under ThreadSanitizer, the state fuzzers for a
 # bounded time, the Windows module's checks under Wine, the set-up and install as an ordinary user,
 # and a short run of the engine benchmark.
 set -euo pipefail
@@ -50,7 +50,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== Concurrency tests under ThreadSanitizer"
 count_passed with_display bash "$root/scripts/run-tsan.sh"
 
-echo "== State fuzzer"
+echo "== State fuzzers"
 bash "$root/scripts/run-fuzzer.sh" 60
 
 echo "== Windows module: cross-built, its resources checked, run under Wine"
