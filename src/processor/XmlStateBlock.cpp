@@ -131,7 +131,7 @@ namespace
             openElements.push_back (node);
         }
 
-        void closeElement()
+        void closeElement() noexcept
         {
             openElements.pop_back();
 
@@ -160,21 +160,12 @@ namespace
             }
         }
 
-        static void XMLCALL endElement (void* builder, const XML_Char*)
+        static void XMLCALL endElement (void* builder, const XML_Char*) noexcept
         {
             auto& self = *static_cast<TreeBuilder*> (builder);
 
-            if (self.stopped)
-                return;
-
-            try
-            {
+            if (! self.stopped)
                 self.closeElement();
-            }
-            catch (...)
-            {
-                self.stop (false);
-            }
         }
 
         // A document type declaration is where entities are declared; no state needs one.
@@ -212,7 +203,7 @@ juce::ValueTree readXmlStateBlock (const void* data, int sizeInBytes)
     const auto* text = static_cast<const char*> (data) + xmlBlockHeaderSize;
     const auto available = std::min ((size_t) claimedLength, (size_t) (sizeInBytes - xmlBlockHeaderSize));
 
-    // The framework's reader stops at a zero byte, so nothing after one is part of the document.
+    // The framework ends the text with a zero byte, so nothing after one is part of the document.
     const auto* end = static_cast<const char*> (std::memchr (text, 0, available));
     const auto length = end != nullptr ? (size_t) (end - text) : available;
 
