@@ -1,4 +1,4 @@
-#include "processor/KestrunGateProcessor.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <limits>
 
 using namespace kestrungate;
+using kestrungate::test::setPlain;
 
 namespace
 {
@@ -28,11 +29,6 @@ namespace
                 buffer.setSample (c, i, amplitude * std::sin (0.13f * (float) (i + offset) + (float) c));
     }
 
-    void setPlain (KestrunGateProcessor& p, const char* id, float plain)
-    {
-        auto* param = p.apvts.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (plain));
-    }
 }
 
 TEST (KestrunGateProcessor, NewInstanceIdentity)

@@ -1,4 +1,4 @@
-#include "processor/KestrunGateProcessor.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <vector>
 
 using namespace kestrungate;
+using namespace kestrungate::test;
 
 namespace
 {
@@ -26,12 +27,6 @@ namespace
         return p.apvts.getRawParameterValue (id)->load();
     }
 
-    void setPlain (KestrunGateProcessor& p, const char* id, float value)
-    {
-        auto* param = p.apvts.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
-    }
-
     void setValues (KestrunGateProcessor& p, Values v)
     {
         setPlain (p, "threshold", v.threshold);
@@ -47,44 +42,9 @@ namespace
         EXPECT_NEAR (plain (p, "release"), v.release, 1.0e-3f);
     }
 
-    juce::MemoryBlock save (KestrunGateProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
-
     void restore (KestrunGateProcessor& p, const juce::MemoryBlock& block)
     {
         p.setStateInformation (block.getData(), (int) block.getSize());
-    }
-
-    void appendInt (juce::MemoryBlock& block, juce::uint32 value)
-    {
-        const juce::uint8 bytes[] = { (juce::uint8) value, (juce::uint8) (value >> 8),
-                                      (juce::uint8) (value >> 16), (juce::uint8) (value >> 24) };
-        block.append (bytes, sizeof (bytes));
-    }
-
-    /** A state block built by hand: magic, length field, the raw text bytes, a zero byte. */
-    juce::MemoryBlock blockWithLength (const std::string& text, juce::uint32 lengthField, juce::uint32 magic = 0x21324356)
-    {
-        juce::MemoryBlock block;
-        appendInt (block, magic);
-        appendInt (block, lengthField);
-        block.append (text.data(), text.size());
-        block.append ("", 1);
-        return block;
-    }
-
-    juce::MemoryBlock block (const std::string& text)
-    {
-        return blockWithLength (text, (juce::uint32) text.size());
-    }
-
-    juce::String textOf (const juce::MemoryBlock& b)
-    {
-        return juce::String::fromUTF8 (static_cast<const char*> (b.getData()) + 8, (int) b.getSize() - 9);
     }
 
     std::string params (const std::string& body)

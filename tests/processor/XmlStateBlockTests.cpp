@@ -1,4 +1,4 @@
-#include "processor/KestrunGateProcessor.h"
+#include "ProcessorTestSupport.h"
 #include "processor/XmlStateBlock.h"
 
 #include <gtest/gtest.h>
@@ -8,32 +8,15 @@
 #include <vector>
 
 using namespace kestrungate;
+using namespace kestrungate::test;
 
 namespace
 {
-    juce::MemoryBlock blockOf (const juce::String& text)
-    {
-        juce::MemoryBlock block;
-        block.append ("\x56\x43\x32\x21", 4);
-        const auto length = (juce::uint32) text.getNumBytesAsUTF8();
-        const juce::uint8 lengthBytes[] = { (juce::uint8) length, (juce::uint8) (length >> 8),
-                                            (juce::uint8) (length >> 16), (juce::uint8) (length >> 24) };
-        block.append (lengthBytes, 4);
-        block.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        block.append ("", 1);
-        return block;
-    }
-
     juce::MemoryBlock written (const juce::XmlElement& xml)
     {
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (xml, block);
         return block;
-    }
-
-    juce::String textOf (const juce::MemoryBlock& block)
-    {
-        return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
     }
 
     juce::ValueTree read (const juce::MemoryBlock& block)
@@ -87,16 +70,9 @@ namespace
     {
         KestrunGateProcessor p;
         edit (p);
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
+        return save (p);
     }
 
-    void setPlain (KestrunGateProcessor& p, const char* id, float value)
-    {
-        auto* param = p.apvts.getParameter (id);
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
-    }
 }
 
 // Everything the framework writes for a value tree, and the forms its reader also takes, reads back
@@ -130,7 +106,7 @@ TEST (XmlStateBlock, ReadsWhatTheFrameworkWritesAsItsOwnReadingWould)
     withText->addChildElement (element ("PARAM", { { "id", "attack" }, { "value", "3.0" } }).release());
     withText->addTextElement ("more text");
 
-    const juce::String declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
     struct Case
     {
@@ -146,20 +122,20 @@ TEST (XmlStateBlock, ReadsWhatTheFrameworkWritesAsItsOwnReadingWould)
         { "binary properties", written (*binary.createXml()) },
         { "non-ASCII text, signs and whitespace as references", written (*escaped.createXml()) },
         { "text among the children", written (*withText) },
-        { "pretty-printed", blockOf (carried.toXmlString()) },
-        { "no declaration", blockOf (carried.toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader())) },
+        { "pretty-printed", block (carried.toXmlString().toStdString()) },
+        { "no declaration", block (carried.toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString()) },
         { "single-quoted attributes, spaces around '=' and in the end tag",
-          blockOf ("<Parameters><PARAM id = 'threshold' value='-25.5' q='\"'/></Parameters >") },
+          block ("<Parameters><PARAM id = 'threshold' value='-25.5' q='\"'/></Parameters >") },
         { "a declaration naming another encoding",
-          blockOf ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Parameters><PARAM id=\"threshold\" value=\"-20\"/></Parameters>") },
+          block ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Parameters><PARAM id=\"threshold\" value=\"-20\"/></Parameters>") },
         { "comments, processing instructions and line ends of all kinds",
-          blockOf (declaration + "\r\n<!-- saved by hand -->\n<?app setting?>\r<Parameters>\r\n  <!-- the threshold -->\n"
+          block (declaration + "\r\n<!-- saved by hand -->\n<?app setting?>\r<Parameters>\r\n  <!-- the threshold -->\n"
                    "  <PARAM id=\"threshold\" value=\"-20\"/>\n</Parameters>\n<!-- end -->\n") },
-        { "CDATA and references in text", blockOf ("<Parameters><Note>a &amp; b<![CDATA[<not><markup>]]>&#233;</Note></Parameters>") },
+        { "CDATA and references in text", block ("<Parameters><Note>a &amp; b<![CDATA[<not><markup>]]>&#233;</Note></Parameters>") },
         { "a base64 attribute that is not the framework's base64 stays text",
-          blockOf ("<Parameters><PARAM id=\"threshold\" base64:note=\"no dot here\"/></Parameters>") },
+          block ("<Parameters><PARAM id=\"threshold\" base64:note=\"no dot here\"/></Parameters>") },
         { "a base64 attribute with fewer bytes than its characters carry",
-          blockOf ("<Parameters><PARAM id=\"threshold\" base64:note=\"1.abcdefgh\"/></Parameters>") },
+          block ("<Parameters><PARAM id=\"threshold\" base64:note=\"1.abcdefgh\"/></Parameters>") },
     };
 
     for (const auto& c : cases)
@@ -265,7 +241,7 @@ TEST (XmlStateBlock, LimitsOfNestingAndAttributes)
 
     for (const auto& c : cases)
     {
-        const auto tree = read (blockOf (c.text));
+        const auto tree = read (block (c.text.toStdString()));
         EXPECT_EQ (tree.isValid(), c.accepted) << c.what;
 
         if (c.accepted)
