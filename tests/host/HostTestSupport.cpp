@@ -24,6 +24,17 @@ std::unique_ptr<HostedPlugin> loadBuiltPlugin()
     return plugin;
 }
 
+std::unique_ptr<DirectInstance> loadBuiltPluginDirectly()
+{
+    juce::String error;
+    auto plugin = DirectInstance::load (getBuiltBundle(), error);
+
+    if (plugin == nullptr)
+        ADD_FAILURE() << "cannot load " << getBuiltBundle().getFullPathName() << " directly: " << error;
+
+    return plugin;
+}
+
 juce::AudioProcessorParameter* findParameter (HostedPlugin& plugin, const juce::String& name)
 {
     for (auto* p : plugin.getInstance().getParameters())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DirectInstance.h"
 #include "HostedPlugin.h"
 
 #include "processor/GateEngine.h"
@@ -16,6 +17,10 @@ juce::File getBuiltBundle();
 
 /** A fresh instance of the built plug-in; adds a test failure and returns null if it won't load. */
 std::unique_ptr<HostedPlugin> loadBuiltPlugin();
+
+/** A fresh instance of the built plug-in made straight through the VST3 interfaces; adds a test
+    failure and returns null if it won't load. */
+std::unique_ptr<DirectInstance> loadBuiltPluginDirectly();
 
 /** The host's parameter with this name; adds a test failure and returns null if there is none. */
 juce::AudioProcessorParameter* findParameter (HostedPlugin& plugin, const juce::String& name);

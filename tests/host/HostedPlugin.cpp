@@ -12,23 +12,6 @@ namespace gatehost
 
 namespace
 {
-    juce::String fromString128 (const Steinberg::Vst::String128 text)
-    {
-        return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
-    }
-
-    template <typename Interface>
-    Interface* queryFrom (Steinberg::FUnknown* object)
-    {
-        Interface* result = nullptr;
-
-        if (object == nullptr
-            || object->queryInterface (Interface::iid, reinterpret_cast<void**> (&result)) != Steinberg::kResultOk)
-            return nullptr;
-
-        return result;
-    }
-
     Steinberg::Vst::IComponent* getComponentOf (const juce::AudioPluginInstance& instance)
     {
         struct Visitor final : juce::ExtensionsVisitor

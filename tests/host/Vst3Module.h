@@ -55,6 +55,9 @@ public:
     /** The binary a host loads for the given bundle on this machine. */
     static juce::File getBinaryForBundle (const juce::File& bundle);
 
+    /** The module's factory, as GetPluginFactory returned it; the module keeps it alive. */
+    Steinberg::IPluginFactory& getFactory() const noexcept { return *factory; }
+
     /** Reads the factory information and every class the factory lists. */
     std::optional<FactoryInfo> readFactoryInfo (juce::String& error) const;
 
