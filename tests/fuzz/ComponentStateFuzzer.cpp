@@ -2,8 +2,12 @@
 // state, then getState: the whole path through the framework's VST3 wrapper into the processor.
 // The bundle built in this tree is loaded as a host loads it (ModuleEntry, GetPluginFactory), so
 // what runs is the real module; its wrapper and processor carry the coverage instrumentation.
+// Each input also arrives through streams that move it in pieces, with and without
+// ISizeableStream, and must restore exactly as it does all at once; saving in pieces must write
+// exactly what saving at once writes.
 
-#include <pluginterfaces/base/ibstream.h>
+#include "support/ScriptedStream.h"
+
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -21,101 +25,11 @@
 namespace
 {
     using namespace Steinberg;
+    using gatetest::ScriptedStream;
+    using gatetest::StreamBehaviour;
+    using Bytes = std::vector<std::uint8_t>;
 
     bool sameIid (const TUID a, const TUID b) { return FUnknownPrivate::iidEqual (a, b); }
-
-    /** A stream over memory, which is what hosts hand to setState and getState. The fuzzer owns
-        it; the component only borrows it, so counting references is not needed. */
-    class MemoryStream final : public IBStream, public ISizeableStream
-    {
-    public:
-        MemoryStream() = default;
-        MemoryStream (const std::uint8_t* data, std::size_t size) : bytes (data, data + size) {}
-
-        std::vector<std::uint8_t> bytes;
-
-        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-        {
-            if (sameIid (iid, FUnknown_iid) || sameIid (iid, IBStream_iid))
-                *obj = static_cast<IBStream*> (this);
-            else if (sameIid (iid, ISizeableStream_iid))
-                *obj = static_cast<ISizeableStream*> (this);
-            else
-                *obj = nullptr;
-
-            return *obj != nullptr ? kResultOk : kNoInterface;
-        }
-
-        uint32 PLUGIN_API addRef() override { return 1; }
-        uint32 PLUGIN_API release() override { return 1; }
-
-        tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
-        {
-            const auto count = static_cast<int32> (std::clamp<int64> (numBytes, 0, size() - position));
-
-            if (count > 0)
-                std::memcpy (buffer, bytes.data() + position, static_cast<std::size_t> (count));
-
-            position += count;
-
-            if (numBytesRead != nullptr)
-                *numBytesRead = count;
-
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
-        {
-            if (numBytes <= 0)
-                return numBytes == 0 ? kResultOk : kInvalidArgument;
-
-            bytes.resize (std::max (bytes.size(), static_cast<std::size_t> (position + numBytes)));
-            std::memcpy (bytes.data() + position, buffer, static_cast<std::size_t> (numBytes));
-            position += numBytes;
-
-            if (numBytesWritten != nullptr)
-                *numBytesWritten = numBytes;
-
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-        {
-            const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : size();
-            position = std::clamp<int64> (base + pos, 0, size());
-
-            if (result != nullptr)
-                *result = position;
-
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API tell (int64* pos) override
-        {
-            if (pos != nullptr)
-                *pos = position;
-
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API getStreamSize (int64& result) override
-        {
-            result = size();
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API setStreamSize (int64 newSize) override
-        {
-            bytes.resize (static_cast<std::size_t> (std::max<int64> (newSize, 0)));
-            position = std::min (position, size());
-            return kResultOk;
-        }
-
-    private:
-        int64 size() const { return static_cast<int64> (bytes.size()); }
-
-        int64 position = 0;
-    };
 
     /** The least a host offers the component at initialisation: its name. */
     class HostApplication final : public Vst::IHostApplication
@@ -165,7 +79,7 @@ namespace
 
     /** Whether a saved state is the processor's block (magic, length, that many bytes of text, a
         zero) followed by the trailer. */
-    bool isWellFormed (const std::vector<std::uint8_t>& state)
+    bool isWellFormed (const Bytes& state)
     {
         if (state.size() < 8 + 1 + trailerSize || std::memcmp (state.data(), "VC2!", 4) != 0
             || 8 + readLittleEndian (state.data() + 4, 4) + 1 + trailerSize != state.size())
@@ -186,6 +100,7 @@ namespace
     IPluginFactory* factory = nullptr;
     Vst::IComponent* component = nullptr;
     HostApplication host;
+    Bytes freshState; // what the component saved before its first input
 
     [[noreturn]] void fail (const char* what)
     {
@@ -201,6 +116,58 @@ namespace
 
         if (auto* exit = reinterpret_cast<bool (*)()> (dlsym (library, "ModuleExit")))
             exit();
+    }
+}
+
+namespace
+{
+    /** The input's own choice of how a stream moves it: pieces of 1 to 64 bytes that vary from
+        call to call, a size reported as it is or too large, and what the read that reaches the end
+        answers; all drawn from a hash of the input, so an input always arrives the same way. */
+    StreamBehaviour inPieces (const std::uint8_t* data, std::size_t size, bool sizeable)
+    {
+        std::uint64_t hash = 0xcbf29ce484222325u; // FNV-1a
+
+        for (std::size_t i = 0; i < size; ++i)
+            hash = (hash ^ data[i]) * 0x100000001b3u;
+
+        const auto next = [&hash]
+        {
+            hash ^= hash << 13;
+            hash ^= hash >> 7;
+            hash ^= hash << 17;
+            return hash;
+        };
+
+        StreamBehaviour behaviour;
+        behaviour.sizeable = sizeable;
+
+        for (int i = 0; i < 16; ++i)
+            behaviour.pieceSizes.push_back (static_cast<int32> (1 + next() % 64));
+
+        const std::int64_t sizeOffsets[] { 0, 1, 4096 };
+        behaviour.reportedSizeOffset = sizeOffsets[next() % 3];
+        behaviour.resultAtEnd = next() % 2 == 0 ? kResultOk : kResultFalse;
+        return behaviour;
+    }
+
+    /** Puts the component back to its first state, gives it the input through a stream that
+        behaves as asked, and returns what it saves then. */
+    Bytes restoreAndSave (const std::uint8_t* data, std::size_t size, const StreamBehaviour& behaviour)
+    {
+        ScriptedStream fresh (freshState.data(), freshState.size());
+        ScriptedStream input (data, size, behaviour);
+        ScriptedStream saved;
+
+        if (component->setState (&fresh) != kResultOk)
+            fail ("the component's own first state did not restore");
+
+        component->setState (&input);
+
+        if (component->getState (&saved) != kResultOk)
+            fail ("getState failed after this input");
+
+        return saved.getBytes();
     }
 }
 
@@ -230,6 +197,12 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     if (component == nullptr || component->initialize (&host) != kResultOk)
         fail ("the module's factory makes no audio component");
 
+    ScriptedStream fresh;
+
+    if (component->getState (&fresh) != kResultOk || ! isWellFormed (fresh.getBytes()))
+        fail ("the component's first state is malformed");
+
+    freshState = fresh.getBytes();
     std::atexit (closeModule);
     return 0;
 }
@@ -237,21 +210,30 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    MemoryStream input (data, size);
-    component->setState (&input);
-
     // Whatever it took, it saves in its own layout, and what it saves restores with the same bypass.
-    MemoryStream saved, resaved;
+    const auto saved = restoreAndSave (data, size, {});
 
-    if (component->getState (&saved) != kResultOk || ! isWellFormed (saved.bytes))
+    if (! isWellFormed (saved))
         fail ("getState wrote a malformed state after this input");
 
-    saved.seek (0, IBStream::kIBSeekSet, nullptr);
+    ScriptedStream savedStream (saved.data(), saved.size());
+    ScriptedStream resaved;
 
-    if (component->setState (&saved) != kResultOk || component->getState (&resaved) != kResultOk
-        || ! isWellFormed (resaved.bytes)
-        || ! std::equal (saved.bytes.end() - trailerSize, saved.bytes.end(), resaved.bytes.end() - trailerSize))
+    if (component->setState (&savedStream) != kResultOk || component->getState (&resaved) != kResultOk
+        || ! isWellFormed (resaved.getBytes())
+        || ! std::equal (saved.end() - trailerSize, saved.end(), resaved.getBytes().end() - trailerSize))
         fail ("a saved state did not restore to the same trailer");
+
+    // The same bytes in pieces restore the same, whether or not the stream tells its size.
+    for (const auto sizeable : { true, false })
+        if (restoreAndSave (data, size, inPieces (data, size, sizeable)) != saved)
+            fail ("the input restored differently when its stream delivered it in pieces");
+
+    // And a save into a stream that takes it in pieces holds all of it.
+    ScriptedStream savedInPieces (inPieces (data, size, true));
+
+    if (component->getState (&savedInPieces) != kResultOk || savedInPieces.getBytes() != resaved.getBytes())
+        fail ("a save into a stream that takes it in pieces did not hold the whole state");
 
     return 0;
 }

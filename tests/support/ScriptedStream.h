@@ -72,9 +72,9 @@ public:
     {
         using namespace Steinberg;
 
-        if (FUnknownPrivate::iidEqual (queriedIid, FUnknown::iid) || FUnknownPrivate::iidEqual (queriedIid, IBStream::iid))
+        if (FUnknownPrivate::iidEqual (queriedIid, FUnknown_iid) || FUnknownPrivate::iidEqual (queriedIid, IBStream_iid))
             *obj = static_cast<IBStream*> (this);
-        else if (behaviour.sizeable && FUnknownPrivate::iidEqual (queriedIid, ISizeableStream::iid))
+        else if (behaviour.sizeable && FUnknownPrivate::iidEqual (queriedIid, ISizeableStream_iid))
             *obj = static_cast<ISizeableStream*> (this);
         else
             *obj = nullptr;
