@@ -148,7 +148,7 @@ TEST_F (ParameterFixture, TypedNaNReadsAsTextWithoutANumber)
         EXPECT_EQ (parameter ("threshold").getValueForText (text), 1.0f) << "'" << text << "'";
 }
 
-TEST_F (ParameterFixture, TypedTextWithoutAFiniteNumberIsReadAsBefore)
+TEST_F (ParameterFixture, TypedInfinityOrNoNumberGivesAnEndOfTheRange)
 {
     struct Case { const char* id; const char* text; float plain; };
 
