@@ -62,6 +62,15 @@ namespace
         return withOneDecimal (value, " ms");
     }
 
+    // The framework's own reading of a typed value, except for NaN: its number reader accepts "nan",
+    // which would carry NaN into the parameter through the host, so such a text counts as one
+    // without a number.
+    float valueFromString (const juce::String& text)
+    {
+        const auto value = text.getFloatValue();
+        return std::isnan (value) ? 0.0f : value;
+    }
+
     std::unique_ptr<juce::AudioParameterFloat> makeParameter (const char* id,
                                                               const char* name,
                                                               juce::NormalisableRange<float> range,
@@ -73,7 +82,8 @@ namespace
             name,
             range,
             defaultValue,
-            juce::AudioParameterFloatAttributes().withStringFromValueFunction (toText));
+            juce::AudioParameterFloatAttributes().withStringFromValueFunction (toText)
+                                                 .withValueFromStringFunction (valueFromString));
     }
 }
 

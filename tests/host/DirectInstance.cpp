@@ -65,6 +65,12 @@ namespace
 
 DirectInstance::~DirectInstance()
 {
+    if (active)
+    {
+        processor->setProcessing (false);
+        component->setActive (false);
+    }
+
     if (connected)
         setConnected (*component, *controller, false);
 
@@ -130,6 +136,24 @@ std::unique_ptr<DirectInstance> DirectInstance::load (const juce::File& bundle, 
     }
 
     return instance;
+}
+
+void DirectInstance::activate (double sampleRate, int maximumBlockSize)
+{
+    Steinberg::Vst::ProcessSetup setup {};
+    setup.processMode = Steinberg::Vst::kRealtime;
+    setup.symbolicSampleSize = Steinberg::Vst::kSample32;
+    setup.maxSamplesPerBlock = maximumBlockSize;
+    setup.sampleRate = sampleRate;
+
+    processor->setupProcessing (setup);
+
+    for (const auto direction : { Steinberg::Vst::kInput, Steinberg::Vst::kOutput })
+        component->activateBus (Steinberg::Vst::kAudio, direction, 0, true);
+
+    component->setActive (true);
+    processor->setProcessing (true);
+    active = true;
 }
 
 std::int32_t DirectInstance::restoreState (Steinberg::IBStream& stream)

@@ -45,6 +45,11 @@ public:
         the component's setState answered. */
     std::int32_t restoreState (Steinberg::IBStream& stream);
 
+    /** Prepares the component for processing as a host does: setupProcessing for realtime 32-bit
+        blocks, the main input and output buses activated, setActive and setProcessing. Undone
+        when the instance is destroyed. */
+    void activate (double sampleRate, int maximumBlockSize);
+
     /** The VST3 parameter ID of the controller's parameter with this title; 0xffffffff if none. */
     std::uint32_t findParameterId (const juce::String& title) const;
 
@@ -61,6 +66,7 @@ private:
     Steinberg::Vst::IEditController* controller = nullptr;
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     bool connected = false;
+    bool active = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DirectInstance)
 };

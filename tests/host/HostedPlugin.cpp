@@ -158,28 +158,7 @@ bool HostedPlugin::processWithAutomation (juce::AudioBuffer<float>& buffer, cons
     for (const auto& point : points)
         changes.addPoint (point.id, point.sampleOffset, point.normalisedValue);
 
-    juce::AudioBuffer<float> input;
-    input.makeCopyOf (buffer);
-
-    Steinberg::Vst::AudioBusBuffers inputBus {};
-    inputBus.numChannels = input.getNumChannels();
-    inputBus.channelBuffers32 = const_cast<float**> (input.getArrayOfWritePointers());
-
-    Steinberg::Vst::AudioBusBuffers outputBus {};
-    outputBus.numChannels = buffer.getNumChannels();
-    outputBus.channelBuffers32 = const_cast<float**> (buffer.getArrayOfWritePointers());
-
-    Steinberg::Vst::ProcessData data;
-    data.processMode = Steinberg::Vst::kRealtime;
-    data.symbolicSampleSize = Steinberg::Vst::kSample32;
-    data.numSamples = buffer.getNumSamples();
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &inputBus;
-    data.outputs = &outputBus;
-    data.inputParameterChanges = &changes;
-
-    return processor->process (data) == Steinberg::kResultOk;
+    return processBlock (*processor, buffer, changes);
 }
 
 std::vector<UnitInfo> HostedPlugin::getUnits() const

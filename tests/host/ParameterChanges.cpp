@@ -99,4 +99,31 @@ Steinberg::tresult PLUGIN_API ParameterChanges::Queue::queryInterface (const Ste
     return queryOwnInterface<Steinberg::Vst::IParamValueQueue> (this, queriedIid, obj);
 }
 
+bool processBlock (Steinberg::Vst::IAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
+                   ParameterChanges& changes)
+{
+    juce::AudioBuffer<float> input;
+    input.makeCopyOf (buffer);
+
+    Steinberg::Vst::AudioBusBuffers inputBus {};
+    inputBus.numChannels = input.getNumChannels();
+    inputBus.channelBuffers32 = const_cast<float**> (input.getArrayOfWritePointers());
+
+    Steinberg::Vst::AudioBusBuffers outputBus {};
+    outputBus.numChannels = buffer.getNumChannels();
+    outputBus.channelBuffers32 = const_cast<float**> (buffer.getArrayOfWritePointers());
+
+    Steinberg::Vst::ProcessData data;
+    data.processMode = Steinberg::Vst::kRealtime;
+    data.symbolicSampleSize = Steinberg::Vst::kSample32;
+    data.numSamples = buffer.getNumSamples();
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inputBus;
+    data.outputs = &outputBus;
+    data.inputParameterChanges = &changes;
+
+    return processor.process (data) == Steinberg::kResultOk;
+}
+
 } // namespace gatehost

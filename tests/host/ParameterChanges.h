@@ -2,6 +2,8 @@
 
 #include "Vst3Interfaces.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <memory>
 #include <vector>
 
@@ -60,5 +62,11 @@ private:
     // Queues are handed out by pointer, so they must not move once created.
     std::vector<std::unique_ptr<Queue>> queues;
 };
+
+/** One block straight to IAudioProcessor::process with these parameter changes, separate input
+    and output buffers (the output ends up in buffer) and no process context. True if the
+    component answered kResultOk. */
+bool processBlock (Steinberg::Vst::IAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
+                   ParameterChanges& changes);
 
 } // namespace gatehost

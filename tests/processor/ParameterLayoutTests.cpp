@@ -139,3 +139,37 @@ TEST_F (ParameterFixture, TypedTextReadsTheLeadingNumber)
         EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.text)), c.plain, 1.0e-4f) << c.id << " '" << c.text << "'";
     }
 }
+
+TEST_F (ParameterFixture, TypedNaNReadsAsTextWithoutANumber)
+{
+    // The threshold's range is linear, so NaN would pass through it to the host; what a text
+    // without a number gives is 0 dB, the top of the range.
+    for (auto text : { "nan", "NaN dB", "-nan", "  +NAN ms", "nan(1)", "NaN0" })
+        EXPECT_EQ (parameter ("threshold").getValueForText (text), 1.0f) << "'" << text << "'";
+}
+
+TEST_F (ParameterFixture, TypedInfinityOrNoNumberGivesAnEndOfTheRange)
+{
+    struct Case { const char* id; const char* text; float plain; };
+
+    const Case cases[] = {
+        { "threshold", "inf", 0.0f },
+        { "threshold", "-inf", -72.0f },
+        { "threshold", "1e999", 0.0f },
+        { "threshold", "-1e999", -72.0f },
+        { "threshold", "abc", 0.0f },
+        { "threshold", "", 0.0f },
+        { "attack", "nan", 0.1f },
+        { "attack", "inf", 20.0f },
+        { "attack", "abc", 0.1f },
+        { "release", "nan", 10.0f },
+        { "release", "-inf", 10.0f },
+        { "release", "", 10.0f },
+    };
+
+    for (auto c : cases)
+    {
+        auto& p = parameter (c.id);
+        EXPECT_EQ (p.convertFrom0to1 (p.getValueForText (c.text)), c.plain) << c.id << " '" << c.text << "'";
+    }
+}
