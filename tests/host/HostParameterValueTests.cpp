@@ -68,14 +68,6 @@ namespace
         return silence;
     }
 
-    /** The instance's stored state, saved into an ordinary stream. */
-    std::vector<std::uint8_t> saveState (DirectInstance& plugin)
-    {
-        gatetest::ScriptedStream stream;
-        EXPECT_EQ (plugin.getComponent().getState (&stream), Steinberg::kResultOk);
-        return stream.getBytes();
-    }
-
     /** The instance made straight through the VST3 interfaces: the host first gives both the
         controller and the processor the kept value, as when it plays automation, over a block of
         silence; then sends the values by the given path and plays the loud, then quiet tone, the
@@ -120,7 +112,7 @@ namespace
         observed.output = makeLoudThenQuietTone();
         play (observed.output, changes);
 
-        observed.state = saveState (*plugin);
+        observed.state = saveComponentState (*plugin);
         observed.hostValue = plugin->getNormalisedValue (id);
         observed.hostText = plugin->getValueText (id);
 

@@ -34,14 +34,6 @@ namespace
         return values;
     }
 
-    /** The component's state, saved into an ordinary stream. */
-    Bytes saveState (DirectInstance& plugin)
-    {
-        ScriptedStream stream;
-        EXPECT_EQ (plugin.getComponent().getState (&stream), Steinberg::kResultOk);
-        return stream.getBytes();
-    }
-
     /** The processor's block at the start of a stored state, without the wrapper's trailer. */
     Bytes processorBlockOf (const Bytes& state)
     {
@@ -70,7 +62,7 @@ namespace
             EXPECT_EQ (plugin->restoreState (stream), Steinberg::kResultTrue);
         }
 
-        return { saveState (*plugin), readValues (*plugin) };
+        return { saveComponentState (*plugin), readValues (*plugin) };
     }
 
     /** The state of an instance whose host has set threshold -18 dB, attack 20 ms, release 10 ms
@@ -89,7 +81,7 @@ namespace
 
         EXPECT_EQ (plugin->getValueText (plugin->findParameterId ("Threshold")), "-18.0 dB");
         EXPECT_EQ (readValues (*plugin), edited);
-        return saveState (*plugin);
+        return saveComponentState (*plugin);
     }
 
     StreamBehaviour inPieces (bool sizeable, Steinberg::int32 pieceSize)
@@ -199,7 +191,7 @@ TEST (HostStateStreams, aStoredStateIsRestoredWholeHoweverTheHostsStreamDelivers
 
         const auto& reference = expected[static_cast<size_t> (c.outcome)];
         EXPECT_EQ (readValues (*plugin), reference.values);
-        const auto savedNext = saveState (*plugin);
+        const auto savedNext = saveComponentState (*plugin);
         EXPECT_TRUE (savedNext == reference.savedNext) << "the next save differs from the expected state ("
                                                        << savedNext.size() << " and " << reference.savedNext.size() << " bytes)";
     }

@@ -1,4 +1,6 @@
 #include "HostTestSupport.h"
+#include "Vst3Interfaces.h"
+#include "support/ScriptedStream.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,13 @@ std::unique_ptr<DirectInstance> loadBuiltPluginDirectly()
         ADD_FAILURE() << "cannot load " << getBuiltBundle().getFullPathName() << " directly: " << error;
 
     return plugin;
+}
+
+std::vector<std::uint8_t> saveComponentState (DirectInstance& plugin)
+{
+    gatetest::ScriptedStream stream;
+    EXPECT_EQ (plugin.getComponent().getState (&stream), Steinberg::kResultOk);
+    return stream.getBytes();
 }
 
 juce::AudioProcessorParameter* findParameter (HostedPlugin& plugin, const juce::String& name)

@@ -5,6 +5,7 @@
 
 #include "processor/GateEngine.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,6 +22,10 @@ std::unique_ptr<HostedPlugin> loadBuiltPlugin();
 /** A fresh instance of the built plug-in made straight through the VST3 interfaces; adds a test
     failure and returns null if it won't load. */
 std::unique_ptr<DirectInstance> loadBuiltPluginDirectly();
+
+/** The component's stored state, as its getState writes it into an ordinary stream; adds a test
+    failure if getState fails. */
+std::vector<std::uint8_t> saveComponentState (DirectInstance& plugin);
 
 /** The host's parameter with this name; adds a test failure and returns null if there is none. */
 juce::AudioProcessorParameter* findParameter (HostedPlugin& plugin, const juce::String& name);
