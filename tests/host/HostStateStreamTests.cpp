@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace gatehost::test
@@ -41,10 +42,11 @@ namespace
         return { state.begin(), state.begin() + 8 + static_cast<std::ptrdiff_t> (length) + 1 };
     }
 
-    /** What an instance holds after an ordinary restore of these bytes (none: no restore): the
-        state it saves next and its parameter values. */
+    /** An instance after an ordinary restore of these bytes (none: no restore), with the state it
+        saves next and its parameter values. */
     struct Restored
     {
+        std::unique_ptr<DirectInstance> plugin;
         Bytes savedNext;
         ParameterValues values;
     };
@@ -62,7 +64,9 @@ namespace
             EXPECT_EQ (plugin->restoreState (stream), Steinberg::kResultTrue);
         }
 
-        return { saveComponentState (*plugin), readValues (*plugin) };
+        auto savedNext = saveComponentState (*plugin);
+        const auto values = readValues (*plugin);
+        return { std::move (plugin), std::move (savedNext), values };
     }
 
     /** The state of an instance whose host has set threshold -18 dB, attack 20 ms, release 10 ms
@@ -225,18 +229,15 @@ TEST (HostStateStreams, aSaveHoldsTheWholeStateHoweverTheHostsStreamTakesItOrRep
 
     const auto stored = makeEditedState();
     ASSERT_FALSE (stored.empty());
-    const auto source = loadBuiltPluginDirectly();
-    ASSERT_NE (source, nullptr);
-    ScriptedStream storedStream (stored.data(), stored.size());
-    ASSERT_EQ (source->restoreState (storedStream), Steinberg::kResultTrue);
     const auto reference = restoreOrdinarily (stored);
+    ASSERT_NE (reference.plugin, nullptr);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.description);
 
         ScriptedStream stream (c.behaviour);
-        const auto result = source->getComponent().getState (&stream);
+        const auto result = reference.plugin->getComponent().getState (&stream);
 
         if (! c.takesItAll)
         {

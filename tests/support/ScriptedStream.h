@@ -48,15 +48,16 @@ struct StreamBehaviour
 class ScriptedStream final : public Steinberg::IBStream, public Steinberg::ISizeableStream
 {
 public:
-    explicit ScriptedStream (StreamBehaviour behaviourToUse = {}, std::vector<std::uint8_t> initialBytes = {})
-        : behaviour (std::move (behaviourToUse)), bytes (std::move (initialBytes))
+    /** An empty stream, to be written to. */
+    explicit ScriptedStream (StreamBehaviour behaviourToUse = {})
+        : behaviour (std::move (behaviourToUse))
     {
     }
 
+    /** A stream holding a copy of these bytes, to be read. */
     ScriptedStream (const void* data, std::size_t size, StreamBehaviour behaviourToUse = {})
-        : ScriptedStream (std::move (behaviourToUse),
-                          std::vector<std::uint8_t> (static_cast<const std::uint8_t*> (data),
-                                                     static_cast<const std::uint8_t*> (data) + size))
+        : behaviour (std::move (behaviourToUse)),
+          bytes (static_cast<const std::uint8_t*> (data), static_cast<const std::uint8_t*> (data) + size)
     {
     }
 
@@ -64,9 +65,6 @@ public:
 
     /** Everything written so far, or the bytes it was made with. */
     const std::vector<std::uint8_t>& getBytes() const noexcept { return bytes; }
-
-    /** How many reads and writes it has been asked for. */
-    int getNumCalls() const noexcept { return numCalls; }
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedIid, void** obj) override
     {
