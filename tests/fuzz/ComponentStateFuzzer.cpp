@@ -117,10 +117,7 @@ namespace
         if (auto* exit = reinterpret_cast<bool (*)()> (dlsym (library, "ModuleExit")))
             exit();
     }
-}
 
-namespace
-{
     /** The input's own choice of how a stream moves it: pieces of 1 to 64 bytes that vary from
         call to call, a size reported as it is or too large, and what the read that reaches the end
         answers; all drawn from a hash of the input, so an input always arrives the same way. */
@@ -229,10 +226,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         if (restoreAndSave (data, size, inPieces (data, size, sizeable)) != saved)
             fail ("the input restored differently when its stream delivered it in pieces");
 
-    // And a save into a stream that takes it in pieces holds all of it.
+    // And a save into a stream that takes it in pieces holds all of it: the component holds the
+    // input's state again, which saved at once as saved.
     ScriptedStream savedInPieces (inPieces (data, size, true));
 
-    if (component->getState (&savedInPieces) != kResultOk || savedInPieces.getBytes() != resaved.getBytes())
+    if (component->getState (&savedInPieces) != kResultOk || savedInPieces.getBytes() != saved)
         fail ("a save into a stream that takes it in pieces did not hold the whole state");
 
     return 0;
