@@ -65,11 +65,7 @@ namespace
 
 DirectInstance::~DirectInstance()
 {
-    if (active)
-    {
-        processor->setProcessing (false);
-        component->setActive (false);
-    }
+    deactivate();
 
     if (connected)
         setConnected (*component, *controller, false);
@@ -90,7 +86,7 @@ DirectInstance::~DirectInstance()
     }
 }
 
-std::unique_ptr<DirectInstance> DirectInstance::load (const juce::File& bundle, juce::String& error)
+std::unique_ptr<DirectInstance> DirectInstance::load (const juce::File& bundle, juce::String& error, bool connectParts)
 {
     std::unique_ptr<DirectInstance> instance (new DirectInstance());
     instance->module = Vst3Module::open (bundle, error);
@@ -126,10 +122,9 @@ std::unique_ptr<DirectInstance> DirectInstance::load (const juce::File& bundle, 
         return nullptr;
     }
 
-    instance->connected = setConnected (*instance->component, *instance->controller, true);
     instance->processor = queryFrom<Steinberg::Vst::IAudioProcessor> (instance->component);
 
-    if (! instance->connected || instance->processor == nullptr)
+    if ((connectParts && ! instance->connect()) || instance->processor == nullptr)
     {
         error = "the component and its controller do not connect, or the component processes no audio";
         return nullptr;
@@ -138,7 +133,13 @@ std::unique_ptr<DirectInstance> DirectInstance::load (const juce::File& bundle, 
     return instance;
 }
 
-void DirectInstance::activate (double sampleRate, int maximumBlockSize)
+bool DirectInstance::connect()
+{
+    connected = setConnected (*component, *controller, true);
+    return connected;
+}
+
+std::int32_t DirectInstance::activate (double sampleRate, int maximumBlockSize)
 {
     Steinberg::Vst::ProcessSetup setup {};
     setup.processMode = Steinberg::Vst::kRealtime;
@@ -146,7 +147,7 @@ void DirectInstance::activate (double sampleRate, int maximumBlockSize)
     setup.maxSamplesPerBlock = maximumBlockSize;
     setup.sampleRate = sampleRate;
 
-    processor->setupProcessing (setup);
+    const auto result = processor->setupProcessing (setup);
 
     for (const auto direction : { Steinberg::Vst::kInput, Steinberg::Vst::kOutput })
         component->activateBus (Steinberg::Vst::kAudio, direction, 0, true);
@@ -154,6 +155,17 @@ void DirectInstance::activate (double sampleRate, int maximumBlockSize)
     component->setActive (true);
     processor->setProcessing (true);
     active = true;
+    return result;
+}
+
+void DirectInstance::deactivate()
+{
+    if (active)
+    {
+        processor->setProcessing (false);
+        component->setActive (false);
+        active = false;
+    }
 }
 
 std::int32_t DirectInstance::restoreState (Steinberg::IBStream& stream)

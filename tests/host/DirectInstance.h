@@ -33,8 +33,13 @@ class DirectInstance
 public:
     ~DirectInstance();
 
-    /** On failure returns null and says why. */
-    static std::unique_ptr<DirectInstance> load (const juce::File& bundle, juce::String& error);
+    /** On failure returns null and says why. Without connectParts, the component and the
+        controller are left unconnected until connect() is called, as a host may leave them. */
+    static std::unique_ptr<DirectInstance> load (const juce::File& bundle, juce::String& error,
+                                                 bool connectParts = true);
+
+    /** Connects the component and the controller, both ways; true if both accepted. */
+    bool connect();
 
     Steinberg::Vst::IComponent& getComponent() const noexcept { return *component; }
     Steinberg::Vst::IEditController& getController() const noexcept { return *controller; }
@@ -47,8 +52,11 @@ public:
 
     /** Prepares the component for processing as a host does: setupProcessing for realtime 32-bit
         blocks, the main input and output buses activated, setActive and setProcessing. Undone
-        when the instance is destroyed. */
-    void activate (double sampleRate, int maximumBlockSize);
+        when the instance is destroyed or deactivated. Returns what setupProcessing answered. */
+    std::int32_t activate (double sampleRate, int maximumBlockSize);
+
+    /** setProcessing (false) and setActive (false), if active. */
+    void deactivate();
 
     /** The VST3 parameter ID of the controller's parameter with this title; 0xffffffff if none. */
     std::uint32_t findParameterId (const juce::String& title) const;

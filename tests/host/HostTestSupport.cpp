@@ -26,10 +26,10 @@ std::unique_ptr<HostedPlugin> loadBuiltPlugin()
     return plugin;
 }
 
-std::unique_ptr<DirectInstance> loadBuiltPluginDirectly()
+std::unique_ptr<DirectInstance> loadBuiltPluginDirectly (bool connectParts)
 {
     juce::String error;
-    auto plugin = DirectInstance::load (getBuiltBundle(), error);
+    auto plugin = DirectInstance::load (getBuiltBundle(), error, connectParts);
 
     if (plugin == nullptr)
         ADD_FAILURE() << "cannot load " << getBuiltBundle().getFullPathName() << " directly: " << error;

@@ -19,9 +19,10 @@ juce::File getBuiltBundle();
 /** A fresh instance of the built plug-in; adds a test failure and returns null if it won't load. */
 std::unique_ptr<HostedPlugin> loadBuiltPlugin();
 
-/** A fresh instance of the built plug-in made straight through the VST3 interfaces; adds a test
-    failure and returns null if it won't load. */
-std::unique_ptr<DirectInstance> loadBuiltPluginDirectly();
+/** A fresh instance of the built plug-in made straight through the VST3 interfaces, its component
+    and controller connected unless told otherwise; adds a test failure and returns null if it
+    won't load. */
+std::unique_ptr<DirectInstance> loadBuiltPluginDirectly (bool connectParts = true);
 
 /** The component's stored state, as its getState writes it into an ordinary stream; adds a test
     failure if getState fails. */

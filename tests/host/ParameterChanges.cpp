@@ -100,14 +100,15 @@ Steinberg::tresult PLUGIN_API ParameterChanges::Queue::queryInterface (const Ste
 }
 
 bool processBlock (Steinberg::Vst::IAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
-                   ParameterChanges& changes)
+                   ParameterChanges& changes, BufferUse bufferUse)
 {
     juce::AudioBuffer<float> input;
     input.makeCopyOf (buffer);
 
     Steinberg::Vst::AudioBusBuffers inputBus {};
     inputBus.numChannels = input.getNumChannels();
-    inputBus.channelBuffers32 = const_cast<float**> (input.getArrayOfWritePointers());
+    inputBus.channelBuffers32 = const_cast<float**> (bufferUse == BufferUse::inPlace ? buffer.getArrayOfWritePointers()
+                                                                                     : input.getArrayOfWritePointers());
 
     Steinberg::Vst::AudioBusBuffers outputBus {};
     outputBus.numChannels = buffer.getNumChannels();

@@ -63,10 +63,12 @@ private:
     std::vector<std::unique_ptr<Queue>> queues;
 };
 
-/** One block straight to IAudioProcessor::process with these parameter changes, separate input
-    and output buffers (the output ends up in buffer) and no process context. True if the
-    component answered kResultOk. */
+/** Whether a host hands the plug-in separate input and output buffers, or the same ones. */
+enum class BufferUse { separate, inPlace };
+
+/** One block straight to IAudioProcessor::process with these parameter changes and no process
+    context; the output ends up in buffer. True if the component answered kResultOk. */
 bool processBlock (Steinberg::Vst::IAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
-                   ParameterChanges& changes);
+                   ParameterChanges& changes, BufferUse bufferUse = BufferUse::separate);
 
 } // namespace gatehost
