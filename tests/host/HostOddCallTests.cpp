@@ -164,12 +164,24 @@ namespace
         units->release();
     }
 
+    /** The process's peak resident memory in KiB where the system tells it (Linux), else 0. */
+    juce::int64 getPeakResidentKiB()
+    {
+        for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/status").loadFileAsString()))
+            if (line.startsWith ("VmHWM:"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+        return 0;
+    }
+
     struct OddCall
     {
         const char* name;
         bool connected;   // the component and the controller connected before the call
         std::function<void (DirectInstance&)> call;
     };
+
+    void PrintTo (const OddCall& row, std::ostream* os) { *os << row.name; }
 
     /** A row that sets the instance up with this maximum and plays blocks of these lengths, which
         must sound exactly like ordinary blocks of the announced size. */
@@ -178,7 +190,11 @@ namespace
     {
         return { name, true, [=] (DirectInstance& plugin)
         {
+            const auto peakBefore = getPeakResidentKiB();
             const auto answer = plugin.activate (sampleRate, maximum);
+
+            // Buffers for an absurd maximum would take gigabytes, or fail to allocate.
+            EXPECT_LT (getPeakResidentKiB() - peakBefore, 256 * 1024);
 
             // A maximum too large for buffers may be refused; the instance must play either way.
             if (maximum <= (1 << 20))
