@@ -8,6 +8,7 @@
 #include "HostTestSupport.h"
 #include "ParameterChanges.h"
 #include "Vst3Interfaces.h"
+#include "support/AllocationCounter.h"
 #include "support/ScriptedStream.h"
 
 #include <gtest/gtest.h>
@@ -87,27 +88,15 @@ namespace
     {
         constexpr float marker = 0.25f;
         juce::AudioBuffer<float> input (2, announcedMaximum), output (2, announcedMaximum);
-        input.clear();
-        output.clear();
 
         for (auto* buffer : { &input, &output })
             for (int ch = 0; ch < 2; ++ch)
                 juce::FloatVectorOperations::fill (buffer->getWritePointer (ch), marker, announcedMaximum);
 
-        Steinberg::Vst::AudioBusBuffers inputBus {}, outputBus {};
-        inputBus.numChannels = outputBus.numChannels = 2;
-        inputBus.channelBuffers32 = const_cast<float**> (input.getArrayOfWritePointers());
-        outputBus.channelBuffers32 = const_cast<float**> (output.getArrayOfWritePointers());
+        HostProcessData host (input, output, nullptr);
+        host.data.numSamples = numSamples;
 
-        Steinberg::Vst::ProcessData data;
-        data.processMode = Steinberg::Vst::kRealtime;
-        data.symbolicSampleSize = Steinberg::Vst::kSample32;
-        data.numSamples = numSamples;
-        data.numInputs = data.numOutputs = 1;
-        data.inputs = &inputBus;
-        data.outputs = &outputBus;
-
-        EXPECT_EQ (plugin.getProcessor().process (data), Steinberg::kInvalidArgument);
+        EXPECT_EQ (plugin.getProcessor().process (host.data), Steinberg::kInvalidArgument);
 
         for (const auto* buffer : { &input, &output })
             for (int ch = 0; ch < 2; ++ch)
@@ -281,5 +270,32 @@ TEST_P (HostOddCall, IsPlayedLikeOrdinaryBlocksOrRefusedAndLeavesTheInstanceAsAF
 
 INSTANTIATE_TEST_SUITE_P (Table, HostOddCall, testing::ValuesIn (oddCalls),
                           [] (const testing::TestParamInfo<OddCall>& info) { return std::string (info.param.name); });
+
+// Its pieces are played on the audio thread, so they must be as free of allocation as any block:
+// the first long block after activation, with the host's automation in it.
+TEST (HostLongBlock, IsPlayedWithoutAllocating)
+{
+    const auto plugin = loadBuiltPluginDirectly();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->activate (sampleRate, announcedMaximum), kResultOk);
+
+    juce::AudioBuffer<float> input, output;
+    input.makeCopyOf (getMaterial());
+    output.makeCopyOf (getMaterial());
+    ParameterChanges changes;
+    addSettings (changes, *plugin, false);
+    HostProcessData host (input, output, &changes);
+
+    Steinberg::tresult answer {};
+    std::int64_t allocations = 0;
+    {
+        const AllocationCounter counter;
+        answer = plugin->getProcessor().process (host.data);
+        allocations = counter.getCount();
+    }
+
+    EXPECT_EQ (answer, kResultOk);
+    EXPECT_EQ (allocations, 0);
+}
 
 } // namespace gatehost::test

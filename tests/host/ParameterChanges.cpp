@@ -99,32 +99,34 @@ Steinberg::tresult PLUGIN_API ParameterChanges::Queue::queryInterface (const Ste
     return queryOwnInterface<Steinberg::Vst::IParamValueQueue> (this, queriedIid, obj);
 }
 
-bool processBlock (Steinberg::Vst::IAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
-                   ParameterChanges& changes, BufferUse bufferUse)
+HostProcessData::HostProcessData (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
+                                  Steinberg::Vst::IParameterChanges* changes)
 {
-    juce::AudioBuffer<float> input;
-    input.makeCopyOf (buffer);
-
-    Steinberg::Vst::AudioBusBuffers inputBus {};
     inputBus.numChannels = input.getNumChannels();
-    inputBus.channelBuffers32 = const_cast<float**> (bufferUse == BufferUse::inPlace ? buffer.getArrayOfWritePointers()
-                                                                                     : input.getArrayOfWritePointers());
+    inputBus.channelBuffers32 = const_cast<float**> (input.getArrayOfWritePointers());
+    outputBus.numChannels = output.getNumChannels();
+    outputBus.channelBuffers32 = const_cast<float**> (output.getArrayOfWritePointers());
 
-    Steinberg::Vst::AudioBusBuffers outputBus {};
-    outputBus.numChannels = buffer.getNumChannels();
-    outputBus.channelBuffers32 = const_cast<float**> (buffer.getArrayOfWritePointers());
-
-    Steinberg::Vst::ProcessData data;
     data.processMode = Steinberg::Vst::kRealtime;
     data.symbolicSampleSize = Steinberg::Vst::kSample32;
-    data.numSamples = buffer.getNumSamples();
+    data.numSamples = output.getNumSamples();
     data.numInputs = 1;
     data.numOutputs = 1;
     data.inputs = &inputBus;
     data.outputs = &outputBus;
-    data.inputParameterChanges = &changes;
+    data.inputParameterChanges = changes;
+}
 
-    return processor.process (data) == Steinberg::kResultOk;
+bool processBlock (Steinberg::Vst::IAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
+                   ParameterChanges& changes, BufferUse bufferUse)
+{
+    juce::AudioBuffer<float> input;
+
+    if (bufferUse == BufferUse::separate)
+        input.makeCopyOf (buffer);
+
+    HostProcessData host (bufferUse == BufferUse::inPlace ? buffer : input, buffer, &changes);
+    return processor.process (host.data) == Steinberg::kResultOk;
 }
 
 } // namespace gatehost

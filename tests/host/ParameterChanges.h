@@ -63,6 +63,21 @@ private:
     std::vector<std::unique_ptr<Queue>> queues;
 };
 
+/** What a host hands to IAudioProcessor::process for one block of 32-bit audio on one input and
+    one output bus: the buses point at the caller's buffers, which must outlive it, and the block
+    is as long as the output. No process context. */
+struct HostProcessData
+{
+    HostProcessData (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
+                     Steinberg::Vst::IParameterChanges* changes);
+
+    Steinberg::Vst::AudioBusBuffers inputBus {}, outputBus {};
+    Steinberg::Vst::ProcessData data;
+
+    JUCE_DECLARE_NON_COPYABLE (HostProcessData)
+    JUCE_DECLARE_NON_MOVEABLE (HostProcessData)
+};
+
 /** Whether a host hands the plug-in separate input and output buffers, or the same ones. */
 enum class BufferUse { separate, inPlace };
 
