@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <thread>
+
+namespace juce::detail
+{
+    // The framework's own step of its Linux message loop, which the tests' main loop does not run.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 using namespace kestrungate;
 
@@ -91,17 +98,66 @@ TEST (EditorChoice, OnlyTheExactTextOneForcesTheGenericEditor)
     }
 }
 
-TEST (EditorChoice, ACallOffTheMessageThreadGetsTheGenericEditor)
+TEST (EditorChoice, OnlyTheMessageThreadOrAThreadHoldingItsLockGetsTheOwnEditor)
 {
+    enum class Caller { messageThread, otherThread, otherThreadHoldingTheLock };
+
+    const struct
+    {
+        const char* what;
+        Caller caller;
+        bool generic;
+    } cases[] = {
+        { "the message thread", Caller::messageThread, false },
+        { "another thread", Caller::otherThread, true },
+        { "another thread holding the message manager's lock", Caller::otherThreadHoldingTheLock, false },
+    };
+
     ScopedEnvironment environment (std::nullopt);
     KestrunGateProcessor processor;
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::thread other ([&] { editor.reset (processor.createEditor()); });
-    other.join();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
 
-    ASSERT_NE (editor, nullptr);
-    EXPECT_TRUE (isGenericEditor (editor.get()));
+        if (c.caller == Caller::messageThread)
+        {
+            editor.reset (processor.createEditor());
+        }
+        else
+        {
+            std::atomic<bool> done { false };
+            std::thread other ([&]
+            {
+                if (c.caller == Caller::otherThreadHoldingTheLock)
+                {
+                    const juce::MessageManagerLock lock;
+                    editor.reset (processor.createEditor());
+                }
+                else
+                {
+                    editor.reset (processor.createEditor());
+                }
+
+                done = true;
+            });
+
+            // The lock is granted by the message thread, which this test's thread is.
+            while (! done)
+                if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                    juce::Thread::sleep (1);
+
+            other.join();
+        }
+
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (isGenericEditor (editor.get()), c.generic);
+        EXPECT_EQ (isOwnEditor (editor.get()), ! c.generic);
+
+        // The own editor belongs to the message thread from here on, whoever made it.
+        editor.reset();
+    }
 }
 
 TEST (EditorChoiceDeathTest, ACallWithoutAMessageManagerGetsTheGenericEditor)
