@@ -11,17 +11,16 @@
  #include "XParentWindow.h"
 
  #include <poll.h>
+ #include <signal.h>
+ #include <spawn.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
 
  #include <algorithm>
- #include <atomic>
- #include <chrono>
  #include <cmath>
- #include <condition_variable>
  #include <cstdlib>
  #include <functional>
  #include <limits>
- #include <mutex>
- #include <thread>
  #include <tuple>
  #include <utility>
  #include <vector>
@@ -445,8 +444,8 @@ namespace
 
     struct ChildOutcome
     {
-        bool finished = false;
-        juce::uint32 exitCode = 0;
+        bool passed = false;
+        juce::String how;       // how the process ended
         juce::String output;
     };
 
@@ -454,46 +453,74 @@ namespace
         is that case's failure; a run that has not ended after a generous while is killed. */
     ChildOutcome runInChildProcess (size_t index, const juce::String& testName)
     {
-        const auto timeout = std::chrono::minutes (3);
+        const auto deadline = juce::Time::getMillisecondCounter() + 3 * 60 * 1000;
+        const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+        const auto filter = ("--gtest_filter=" + testName).toStdString();
+        char* const arguments[] = { const_cast<char*> (executable.c_str()), const_cast<char*> (filter.c_str()), nullptr };
+
+        int output[2] {};
+
+        if (::pipe (output) != 0)
+            return { false, "no pipe for its output", {} };
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2 (&actions, output[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose (&actions, output[0]);
+        posix_spawn_file_actions_addclose (&actions, output[1]);
 
         ::setenv (caseVariable, std::to_string (index).c_str(), 1);
-        juce::ChildProcess child;
-        const auto started = child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                                              "--gtest_filter=" + testName });
+        pid_t child = 0;
+        const auto spawned = ::posix_spawn (&child, executable.c_str(), &actions, nullptr, arguments, environ) == 0;
         ::unsetenv (caseVariable);
-
-        if (! started)
-            return { false, 0, "the child process did not start" };
-
-        std::mutex mutex;
-        std::condition_variable ended;
-        bool done = false;
-        std::atomic<bool> killed { false };
-
-        std::thread watchdog ([&]
-        {
-            std::unique_lock lock { mutex };
-
-            if (! ended.wait_for (lock, timeout, [&] { return done; }))
-            {
-                killed = true;
-                child.kill();
-            }
-        });
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (output[1]);
 
         ChildOutcome outcome;
-        outcome.output = child.readAllProcessOutput();
 
+        if (! spawned)
         {
-            const std::scoped_lock lock { mutex };
-            done = true;
+            ::close (output[0]);
+            outcome.how = "did not start";
+            return outcome;
         }
 
-        ended.notify_one();
-        watchdog.join();
+        auto killed = false;
+        juce::MemoryOutputStream text;
 
-        outcome.finished = ! killed;
-        outcome.exitCode = child.getExitCode();
+        for (;;)
+        {
+            if (! killed && juce::Time::getMillisecondCounter() > deadline)
+            {
+                ::kill (child, SIGKILL);
+                killed = true;
+            }
+
+            pollfd readable { output[0], POLLIN, 0 };
+
+            if (::poll (&readable, 1, 100) <= 0)
+                continue;
+
+            char buffer[4096];
+            const auto n = ::read (output[0], buffer, sizeof (buffer));
+
+            if (n <= 0)
+                break;
+
+            text.write (buffer, (size_t) n);
+        }
+
+        ::close (output[0]);
+
+        int status = 0;
+        ::waitpid (child, &status, 0);
+
+        outcome.output = text.toString();
+        outcome.passed = ! killed && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+        outcome.how = killed ? juce::String ("hung, killed after a generous while")
+                    : WIFSIGNALED (status) ? "ended by signal " + juce::String (WTERMSIG (status))
+                                           : "exited with " + juce::String (WEXITSTATUS (status));
         return outcome;
     }
 }
@@ -523,8 +550,7 @@ TEST (EditorViewHostCalls, OddCallsLeaveTheViewWorkingAndTheHostRunning)
         SCOPED_TRACE (cases[i].what);
         const auto outcome = runInChildProcess (i, testName);
 
-        EXPECT_TRUE (outcome.finished) << "hung, killed after a generous while:\n" << outcome.output;
-        EXPECT_TRUE (! outcome.finished || outcome.exitCode == 0) << "exit code " << outcome.exitCode << ":\n" << outcome.output;
+        EXPECT_TRUE (outcome.passed) << outcome.how << ":\n" << outcome.output;
     }
 }
 

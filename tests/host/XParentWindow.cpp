@@ -54,10 +54,12 @@ std::unique_ptr<XParentWindow> XParentWindow::open (int width, int height)
 {
     // A plug-in's framework leaves both to its host: Xlib used from several threads, and an error
     // handler that does not end the process on an error of the plug-in's requests.
-    static const auto initialised = [] { XSetErrorHandler (ignoreError); return XInitThreads() != 0; }();
+    static const auto threadsInitialised = XInitThreads() != 0;
 
-    if (! initialised)
+    if (! threadsInitialised)
         return nullptr;
+
+    XSetErrorHandler (ignoreError);
 
     auto connection = std::make_unique<Connection>();
     connection->display = XOpenDisplay (nullptr);
