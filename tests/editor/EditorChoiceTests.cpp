@@ -143,10 +143,12 @@ TEST (EditorChoice, OnlyTheMessageThreadOrAThreadHoldingItsLockGetsTheOwnEditor)
                 done = true;
             });
 
-            // The lock is granted by the message thread, which this test's thread is.
-            while (! done)
-                if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-                    juce::Thread::sleep (1);
+            // The lock is granted by the message thread, which this test's thread is. Without the
+            // lock the other thread's editor must not meet the message loop until it is made.
+            if (c.caller == Caller::otherThreadHoldingTheLock)
+                while (! done)
+                    if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                        juce::Thread::sleep (1);
 
             other.join();
         }

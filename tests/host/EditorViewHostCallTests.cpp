@@ -17,7 +17,6 @@
  #include <unistd.h>
 
  #include <algorithm>
- #include <cmath>
  #include <cstdlib>
  #include <functional>
  #include <limits>
