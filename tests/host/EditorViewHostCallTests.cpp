@@ -192,7 +192,7 @@ namespace
         /** Waits, serving the run loop, until the condition holds; false after a generous while. */
         bool idleUntil (const std::function<bool()>& condition)
         {
-            for (int i = 0; i < 1000; ++i)
+            for (int i = 0; i < 500; ++i)
             {
                 if (condition())
                     return true;
@@ -244,27 +244,30 @@ namespace
         return result;
     }
 
-    /** Attaches the view to the host's parent and checks that the plug-in's window inside the
-        parent has the size getSize gives, at the given scale. */
-    void attachAndCheckSize (ViewHost& host, IPlugView& view, Steinberg::IPlugFrame* frame, float scale = 1.0f)
+    /** Checks that getSize gives this size and that the parent holds one window, the plug-in's,
+        of that size. */
+    void expectViewOfSize (ViewHost& host, IPlugView& view, int width, int height)
+    {
+        const auto size = sizeOf (view);
+        EXPECT_EQ (size.getWidth(), width);
+        EXPECT_EQ (size.getHeight(), height);
+
+        EXPECT_TRUE (host.idleUntil ([&]
+        {
+            const auto child = host.parent->getFirstChild();
+            return host.parent->countChildren() == 1 && child.width == width && child.height == height;
+        })) << "the parent holds " << host.parent->countChildren() << " windows, the first "
+            << host.parent->getFirstChild().width << " x " << host.parent->getFirstChild().height;
+    }
+
+    /** Attaches the view to the host's parent, where it must take its own size. */
+    void attachAndCheckSize (ViewHost& host, IPlugView& view, Steinberg::IPlugFrame* frame)
     {
         if (frame != nullptr)
             ASSERT_EQ (view.setFrame (frame), kResultTrue);
 
         ASSERT_EQ (view.attached (host.parent->getParentForView(), Steinberg::kPlatformTypeX11EmbedWindowID), kResultTrue);
-
-        const auto expectedWidth = juce::roundToInt ((float) ownWidth * scale);
-        const auto expectedHeight = juce::roundToInt ((float) ownHeight * scale);
-        const auto size = sizeOf (view);
-        EXPECT_EQ (size.getWidth(), expectedWidth);
-        EXPECT_EQ (size.getHeight(), expectedHeight);
-
-        EXPECT_TRUE (host.idleUntil ([&]
-        {
-            const auto child = host.parent->getFirstChild();
-            return host.parent->countChildren() == 1 && child.width == expectedWidth && child.height == expectedHeight;
-        })) << "the parent holds " << host.parent->countChildren() << " windows, the first "
-            << host.parent->getFirstChild().width << " x " << host.parent->getFirstChild().height;
+        expectViewOfSize (host, view, ownWidth, ownHeight);
     }
 
     /** Removes the view and checks that it leaves the parent empty. */
@@ -284,7 +287,6 @@ namespace
         ASSERT_NE (view.get(), nullptr);
         attachAndCheckSize (host, *view.get(), &host.frameWithRunLoop);
         removeAndCheckParent (host, *view.get());
-        view.reset();
     }
 
     /** A content scale factor that no display has is refused and leaves the view as it was. */
@@ -296,14 +298,10 @@ namespace
 
         EXPECT_NE (setScale (*view.get(), factor), kResultTrue);
         host.idle (50);
-        const auto refused = sizeOf (*view.get());
-        EXPECT_EQ (refused.getWidth(), ownWidth);
-        EXPECT_EQ (refused.getHeight(), ownHeight);
+        expectViewOfSize (host, *view.get(), ownWidth, ownHeight);
 
         EXPECT_EQ (setScale (*view.get(), 1.0f), kResultTrue);
-        const auto restored = sizeOf (*view.get());
-        EXPECT_EQ (restored.getWidth(), ownWidth);
-        EXPECT_EQ (restored.getHeight(), ownHeight);
+        expectViewOfSize (host, *view.get(), ownWidth, ownHeight);
 
         removeAndCheckParent (host, *view.get());
     }
@@ -359,9 +357,7 @@ namespace
                 {
                     SCOPED_TRACE ("scale " + std::to_string (factor));
                     EXPECT_EQ (setScale (*view.get(), factor), kResultTrue);
-                    const auto size = sizeOf (*view.get());
-                    EXPECT_EQ (size.getWidth(), juce::roundToInt (ownWidth * factor));
-                    EXPECT_EQ (size.getHeight(), juce::roundToInt (ownHeight * factor));
+                    expectViewOfSize (host, *view.get(), juce::roundToInt (ownWidth * factor), juce::roundToInt (ownHeight * factor));
                 }
 
                 removeAndCheckParent (host, *view.get());
@@ -452,7 +448,8 @@ namespace
         is that case's failure; a run that has not ended after a generous while is killed. */
     ChildOutcome runInChildProcess (size_t index, const juce::String& testName)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 3 * 60 * 1000;
+        // A case takes a few seconds even under the sanitizers; a failing one under half a minute.
+        const auto deadline = juce::Time::getMillisecondCounter() + 90 * 1000;
         const auto executable = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
         const auto filter = ("--gtest_filter=" + testName).toStdString();
         char* const arguments[] = { const_cast<char*> (executable.c_str()), const_cast<char*> (filter.c_str()), nullptr };
