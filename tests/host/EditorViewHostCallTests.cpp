@@ -306,6 +306,24 @@ namespace
         removeAndCheckParent (host, *view.get());
     }
 
+    /** The host ends the instance, then removes and releases the view it still holds, and
+        makes a new instance. */
+    void endWhileAttached (ViewHost& host, Steinberg::IPlugFrame* frame)
+    {
+        auto view = createView (*host.plugin);
+        ASSERT_NE (view.get(), nullptr);
+        attachAndCheckSize (host, *view.get(), frame);
+
+        host.plugin->end();
+        host.idle (200);   // the editor's timer ticks meanwhile
+
+        removeAndCheckParent (host, *view.get());
+        view.reset();
+
+        host.plugin = loadBuiltPluginDirectly();
+        ASSERT_NE (host.plugin, nullptr);
+    }
+
     /** Views of a host that serves no run loop, opened and closed many times: the plug-in's own
         thread handles the view's events meanwhile. */
     void openAndCloseWithoutRunLoop (ViewHost& host, Steinberg::IPlugFrame* frame)
@@ -400,21 +418,8 @@ namespace
                 removeAndCheckParent (host, *view.get());
             } },
 
-            { "the host ends the instance while its view is attached", [] (ViewHost& host)
-            {
-                auto view = createView (*host.plugin);
-                ASSERT_NE (view.get(), nullptr);
-                attachAndCheckSize (host, *view.get(), &host.frameWithRunLoop);
-
-                host.plugin->end();
-                host.idle (200);   // the editor's timer ticks meanwhile
-
-                removeAndCheckParent (host, *view.get());
-                view.reset();
-
-                host.plugin = loadBuiltPluginDirectly();
-                ASSERT_NE (host.plugin, nullptr);
-            } },
+            { "the host ends the instance while its view is attached", [] (ViewHost& host) { endWhileAttached (host, &host.frameWithRunLoop); } },
+            { "a host without a run loop ends the instance while its view is attached", [] (ViewHost& host) { endWhileAttached (host, &host.frameWithoutRunLoop); } },
 
             { "a host without a run loop, many times", [] (ViewHost& host) { openAndCloseWithoutRunLoop (host, &host.frameWithoutRunLoop); } },
             { "a view without a frame, many times", [] (ViewHost& host) { openAndCloseWithoutRunLoop (host, nullptr); } },
