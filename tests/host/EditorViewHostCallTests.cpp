@@ -153,7 +153,6 @@ namespace
             if (view == nullptr || newSize == nullptr)
                 return Steinberg::kInvalidArgument;
 
-            ++resizeRequests;
             return view->onSize (newSize);
         }
 
@@ -161,8 +160,6 @@ namespace
         Steinberg::tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* h) override { return loop->unregisterEventHandler (h); }
         Steinberg::tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* h, Steinberg::Linux::TimerInterval ms) override { return loop->registerTimer (h, ms); }
         Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* h) override { return loop->unregisterTimer (h); }
-
-        int resizeRequests = 0;
 
     private:
         bool isOffered (const Steinberg::TUID iid) const override
