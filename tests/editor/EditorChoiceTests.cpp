@@ -130,16 +130,12 @@ TEST (EditorChoice, OnlyTheMessageThreadOrAThreadHoldingItsLockGetsTheOwnEditor)
             std::atomic<bool> done { false };
             std::thread other ([&]
             {
-                if (c.caller == Caller::otherThreadHoldingTheLock)
-                {
-                    const juce::MessageManagerLock lock;
-                    editor.reset (processor.createEditor());
-                }
-                else
-                {
-                    editor.reset (processor.createEditor());
-                }
+                std::optional<juce::MessageManagerLock> lock;
 
+                if (c.caller == Caller::otherThreadHoldingTheLock)
+                    lock.emplace();
+
+                editor.reset (processor.createEditor());
                 done = true;
             });
 
@@ -156,9 +152,6 @@ TEST (EditorChoice, OnlyTheMessageThreadOrAThreadHoldingItsLockGetsTheOwnEditor)
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (isGenericEditor (editor.get()), c.generic);
         EXPECT_EQ (isOwnEditor (editor.get()), ! c.generic);
-
-        // The own editor belongs to the message thread from here on, whoever made it.
-        editor.reset();
     }
 }
 
