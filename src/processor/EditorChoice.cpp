@@ -20,8 +20,10 @@ juce::AudioProcessorEditor* KestrunGateProcessor::createEditor()
     if (shouldForceGenericEditor())
         return new juce::GenericAudioProcessorEditor (*this);
 
-    // The own editor creates components and starts a timer, which only the message thread may do.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // The own editor creates components and starts a timer, which only the message thread may do,
+    // or a thread while it holds the message manager's lock: a Linux host's thread that opens the
+    // view before the plug-in adopts its run loop makes the editor so.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
         return new KestrunGateEditor (*this);
 
     return new juce::GenericAudioProcessorEditor (*this);

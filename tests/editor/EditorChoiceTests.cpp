@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <thread>
+
+namespace juce::detail
+{
+    // The framework's own step of its Linux message loop, which the tests' main loop does not run.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 using namespace kestrungate;
 
@@ -91,17 +98,61 @@ TEST (EditorChoice, OnlyTheExactTextOneForcesTheGenericEditor)
     }
 }
 
-TEST (EditorChoice, ACallOffTheMessageThreadGetsTheGenericEditor)
+TEST (EditorChoice, OnlyTheMessageThreadOrAThreadHoldingItsLockGetsTheOwnEditor)
 {
+    enum class Caller { messageThread, otherThread, otherThreadHoldingTheLock };
+
+    const struct
+    {
+        const char* what;
+        Caller caller;
+        bool generic;
+    } cases[] = {
+        { "the message thread", Caller::messageThread, false },
+        { "another thread", Caller::otherThread, true },
+        { "another thread holding the message manager's lock", Caller::otherThreadHoldingTheLock, false },
+    };
+
     ScopedEnvironment environment (std::nullopt);
     KestrunGateProcessor processor;
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::thread other ([&] { editor.reset (processor.createEditor()); });
-    other.join();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
 
-    ASSERT_NE (editor, nullptr);
-    EXPECT_TRUE (isGenericEditor (editor.get()));
+        if (c.caller == Caller::messageThread)
+        {
+            editor.reset (processor.createEditor());
+        }
+        else
+        {
+            std::atomic<bool> done { false };
+            std::thread other ([&]
+            {
+                std::optional<juce::MessageManagerLock> lock;
+
+                if (c.caller == Caller::otherThreadHoldingTheLock)
+                    lock.emplace();
+
+                editor.reset (processor.createEditor());
+                done = true;
+            });
+
+            // The lock is granted by the message thread, which this test's thread is. Without the
+            // lock the other thread's editor must not meet the message loop until it is made.
+            if (c.caller == Caller::otherThreadHoldingTheLock)
+                while (! done)
+                    if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+                        juce::Thread::sleep (1);
+
+            other.join();
+        }
+
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (isGenericEditor (editor.get()), c.generic);
+        EXPECT_EQ (isOwnEditor (editor.get()), ! c.generic);
+    }
 }
 
 TEST (EditorChoiceDeathTest, ACallWithoutAMessageManagerGetsTheGenericEditor)

@@ -3,6 +3,7 @@
 #include "Vst3Interfaces.h"
 
 #include <cstring>
+#include <utility>
 
 namespace gatehost
 {
@@ -65,24 +66,31 @@ namespace
 
 DirectInstance::~DirectInstance()
 {
+    end();
+}
+
+void DirectInstance::end()
+{
     deactivate();
 
     if (connected)
         setConnected (*component, *controller, false);
 
+    connected = false;
+
     if (processor != nullptr)
-        processor->release();
+        std::exchange (processor, nullptr)->release();
 
     if (controller != nullptr)
     {
         controller->terminate();
-        controller->release();
+        std::exchange (controller, nullptr)->release();
     }
 
     if (component != nullptr)
     {
         component->terminate();
-        component->release();
+        std::exchange (component, nullptr)->release();
     }
 }
 

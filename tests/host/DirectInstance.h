@@ -58,6 +58,12 @@ public:
     /** setProcessing (false) and setActive (false), if active. */
     void deactivate();
 
+    /** Ends the instance as a host does when it closes the plug-in: stops it, disconnects,
+        terminates and releases the component and the controller. The module stays loaded until
+        the instance is destroyed, so objects the host still holds from it (a view) can go later.
+        Nothing may be called on the instance afterwards; destroying it ends it if need be. */
+    void end();
+
     /** The VST3 parameter ID of the controller's parameter with this title; 0xffffffff if none. */
     std::uint32_t findParameterId (const juce::String& title) const;
 
