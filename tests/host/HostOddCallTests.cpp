@@ -275,6 +275,9 @@ INSTANTIATE_TEST_SUITE_P (Table, HostOddCall, testing::ValuesIn (oddCalls),
 // the first long block after activation, with the host's automation in it.
 TEST (HostLongBlock, IsPlayedWithoutAllocating)
 {
+   #if JUCE_WINDOWS
+    GTEST_SKIP() << "the module allocates through its own run-time library, which the test cannot count";
+   #else
     const auto plugin = loadBuiltPluginDirectly();
     ASSERT_NE (plugin, nullptr);
     ASSERT_EQ (plugin->activate (sampleRate, announcedMaximum), kResultOk);
@@ -296,6 +299,7 @@ TEST (HostLongBlock, IsPlayedWithoutAllocating)
 
     EXPECT_EQ (answer, kResultOk);
     EXPECT_EQ (allocations, 0);
+   #endif
 }
 
 } // namespace gatehost::test
