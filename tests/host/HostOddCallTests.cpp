@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -114,10 +113,9 @@ namespace
         void PLUGIN_API setMessageID (Steinberg::FIDString) override {}
         Steinberg::Vst::IAttributeList* PLUGIN_API getAttributes() override { return nullptr; }
 
-        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID queriedIid, void** obj) override
         {
-            *obj = nullptr;
-            return Steinberg::kNoInterface;
+            return queryOwnInterface<Steinberg::Vst::IMessage> (this, queriedIid, obj);
         }
 
         Steinberg::uint32 PLUGIN_API addRef() override { return 1; }

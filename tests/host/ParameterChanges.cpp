@@ -5,23 +5,6 @@
 namespace gatehost
 {
 
-namespace
-{
-    template <typename Interface>
-    Steinberg::tresult queryOwnInterface (Interface* self, const Steinberg::TUID queriedIid, void** obj)
-    {
-        if (Steinberg::FUnknownPrivate::iidEqual (queriedIid, Interface::iid)
-            || Steinberg::FUnknownPrivate::iidEqual (queriedIid, Steinberg::FUnknown::iid))
-        {
-            *obj = self;
-            return Steinberg::kResultOk;
-        }
-
-        *obj = nullptr;
-        return Steinberg::kNoInterface;
-    }
-}
-
 void ParameterChanges::addPoint (Steinberg::Vst::ParamID id, Steinberg::int32 sampleOffset,
                                  Steinberg::Vst::ParamValue value)
 {

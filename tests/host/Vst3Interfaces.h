@@ -38,6 +38,21 @@ inline juce::String fromString128 (const Steinberg::Vst::String128 text)
     return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
 }
 
+/** queryInterface of a test's object that implements one interface and counts no references. */
+template <typename Interface>
+Steinberg::tresult queryOwnInterface (Interface* self, const Steinberg::TUID queriedIid, void** obj)
+{
+    if (Steinberg::FUnknownPrivate::iidEqual (queriedIid, Interface::iid)
+        || Steinberg::FUnknownPrivate::iidEqual (queriedIid, Steinberg::FUnknown::iid))
+    {
+        *obj = self;
+        return Steinberg::kResultOk;
+    }
+
+    *obj = nullptr;
+    return Steinberg::kNoInterface;
+}
+
 /** The object's Interface, with a reference the caller releases; null if it has none. */
 template <typename Interface>
 Interface* queryFrom (Steinberg::FUnknown* object)
